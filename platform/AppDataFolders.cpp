@@ -1,0 +1,60 @@
+#include "platform/AppDataFolders.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
+namespace brindlo::platform {
+
+#ifdef _WIN32
+static QString knownFolder(int csidl)
+{
+    wchar_t path[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return {};
+    return QString::fromWCharArray(path);
+}
+#endif
+
+QString roamingAppDataFolder()
+{
+#ifdef _WIN32
+    return knownFolder(CSIDL_APPDATA);
+#else
+    QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return {};
+    return home + QStringLiteral("/.local/share");
+#endif
+}
+
+QString publicAppDataFolder()
+{
+#ifdef _WIN32
+    return knownFolder(CSIDL_COMMON_APPDATA);
+#else
+    const QStringList dirs = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    for (const QString& dir : dirs)
+        if (QDir::isAbsolutePath(dir))
+            return dir;
+    return QStringLiteral("/usr/local/share");
+#endif
+}
+
+QString joinFolderAndFile(const QString& folder, const QString& fileName)
+{
+    if (folder.isEmpty())
+        return fileName;
+    if (folder.endsWith(u'/') || folder.endsWith(u'\\'))
+        return folder + fileName;
+    return folder + QDir::separator() + fileName;
+}
+
+} // namespace brindlo::platform

@@ -1,0 +1,86 @@
+#include "platform/RegionalSettings.h"
+
+#include <QLocale>
+#include <QString>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace brindlo::platform {
+
+std::string withoutTimeZone(const std::string& pattern)
+{
+    // Walk the pattern, copying quoted text unchanged and dropping every run of 't'.
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == 't') {
+            while (i + 1 < pattern.size() && pattern[i + 1] == 't')
+                ++i;
+            // A blank that stood before the field goes with it.
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+        } else {
+            out += c;
+        }
+    }
+    // A field at the start leaves the blank that followed it.
+    size_t first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+static RegionalSettings fromQLocale(const QLocale& locale)
+{
+    RegionalSettings s;
+    s.decimalSymbol = locale.decimalPoint().toStdString();
+    s.shortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
+    s.longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat).toStdString());
+    return s;
+}
+
+#ifdef _WIN32
+static std::string localeInfo(LCTYPE type)
+{
+    wchar_t buffer[128];
+    int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, 128);
+    return n > 1 ? QString::fromWCharArray(buffer, n - 1).toStdString() : std::string();
+}
+
+static RegionalSettings fromWindows()
+{
+    RegionalSettings s = fromQLocale(QLocale::system());
+    if (auto v = localeInfo(LOCALE_SDECIMAL); !v.empty())
+        s.decimalSymbol = v;
+    if (auto v = localeInfo(LOCALE_SSHORTDATE); !v.empty())
+        s.shortDateFormat = v;
+    if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty()) {
+        // Windows writes the AM/PM designator as tt; Qt's pattern letters call it AP.
+        QString q = QString::fromStdString(v);
+        q.replace(QStringLiteral("tt"), QStringLiteral("AP"));
+        s.longTimeFormat = q.toStdString();
+    }
+    return s;
+}
+#endif
+
+const RegionalSettings& systemRegionalSettings()
+{
+#ifdef _WIN32
+    static const RegionalSettings settings = fromWindows();
+#else
+    static const RegionalSettings settings = fromQLocale(QLocale::system());
+#endif
+    return settings;
+}
+
+RegionalSettings regionalSettingsForLocale(const std::string& localeName)
+{
+    return fromQLocale(QLocale(QString::fromStdString(localeName)));
+}
+
+} // namespace brindlo::platform

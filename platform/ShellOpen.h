@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace brindlo::platform {
+
+// Opens a file with the program associated with it (Windows: ShellExecute with the verb "open").
+// The outcome is not reported: a file with no associated program is quietly left unopened.
+void shellOpen(const QString& path);
+
+// Tests answer the shell themselves: while a handler is set, shellOpen calls it instead.
+void setShellOpenHandler(std::function<void(const QString&)> handler);
+
+} // namespace brindlo::platform
