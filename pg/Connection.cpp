@@ -1,0 +1,230 @@
+#include "pg/Connection.h"
+
+#include "pg/Fields.h"
+
+#include <libpq-fe.h>
+
+namespace brindlo::pg {
+
+namespace {
+
+QString trimmedMessage(const char* message)
+{
+    QString text = QString::fromUtf8(message ? message : "");
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString sslModeName(SslMode mode)
+{
+    switch (mode) {
+    case SslMode::Disable:
+        return QStringLiteral("disable");
+    case SslMode::Allow:
+        return QStringLiteral("allow");
+    case SslMode::Prefer:
+        return QStringLiteral("prefer");
+    case SslMode::Require:
+        return QStringLiteral("require");
+    case SslMode::VerifyCa:
+        return QStringLiteral("verify-ca");
+    case SslMode::VerifyFull:
+        return QStringLiteral("verify-full");
+    }
+    return QStringLiteral("prefer");
+}
+
+void Result::Clear::operator()(pg_result* r) const
+{
+    PQclear(r);
+}
+
+int Result::rowCount() const
+{
+    return PQntuples(get());
+}
+int Result::columnCount() const
+{
+    return PQnfields(get());
+}
+QString Result::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(get(), column));
+}
+unsigned Result::columnType(int column) const
+{
+    return PQftype(get(), column);
+}
+int Result::columnIndex(const QString& name) const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (columnName(c) == name)
+            return c;
+    for (int c = 0; c < columnCount(); ++c)
+        if (columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+bool Result::isNull(int row, int column) const
+{
+    return PQgetisnull(get(), row, column) != 0;
+}
+QString Result::text(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(get(), row, column), PQgetlength(get(), row, column));
+}
+
+Connection::Connection(ConnectionSettings settings, bool disconnectedMode)
+    : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode)
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::setServer(const QString& server)
+{
+    if (server != m_settings.server)
+        disconnect();
+    m_settings.server = server;
+}
+
+void Connection::setPort(int port)
+{
+    if (port != m_settings.port)
+        disconnect();
+    m_settings.port = port;
+}
+
+void Connection::setDatabase(const QString& database)
+{
+    if (database != m_settings.database)
+        disconnect();
+    m_settings.database = database;
+}
+
+void Connection::setDisconnectedMode(bool on)
+{
+    m_disconnectedMode = on;
+    releaseIfIdle();
+}
+
+void Connection::connect()
+{
+    ensureConnected();
+}
+
+void Connection::disconnect()
+{
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+pg_conn* Connection::ensureConnected()
+{
+    if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
+        disconnect(); // the server went away since the last statement: connect afresh
+    if (m_conn)
+        return m_conn;
+
+    const QByteArray host = m_settings.server.toUtf8();
+    const QByteArray port = QByteArray::number(m_settings.port);
+    const QByteArray dbname = m_settings.database.toUtf8();
+    const QByteArray user = m_settings.user.toUtf8();
+    const QByteArray password = m_settings.password.toUtf8();
+    const QByteArray sslmode = sslModeName(m_settings.sslMode).toUtf8();
+    const QByteArray timeout = QByteArray::number(m_settings.connectTimeoutSeconds);
+    const QByteArray appName = m_settings.applicationName.toUtf8();
+
+    std::vector<const char*> keys{"host",    "port",           "dbname",          "user",
+                                  "password", "sslmode",       "connect_timeout", "client_encoding",
+                                  "options"};
+    std::vector<const char*> values{host.constData(),     port.constData(),    dbname.constData(),
+                                    user.constData(),     password.constData(), sslmode.constData(),
+                                    timeout.constData(),  "UTF8",              "-c DateStyle=ISO,YMD"};
+    if (!appName.isEmpty()) {
+        keys.push_back("application_name");
+        values.push_back(appName.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw DatabaseError(QStringLiteral("Nu se poate aloca o conexiune PostgreSQL"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = trimmedMessage(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw DatabaseError(message);
+    }
+    m_conn = conn;
+    return m_conn;
+}
+
+void Connection::releaseIfIdle()
+{
+    if (m_disconnectedMode && m_useDepth == 0)
+        disconnect();
+}
+
+Connection::Use::Use(Connection& connection) : m_connection(connection)
+{
+    ++m_connection.m_useDepth;
+}
+
+Connection::Use::~Use()
+{
+    --m_connection.m_useDepth;
+    m_connection.releaseIfIdle();
+}
+
+Result Connection::execute(const std::string& sql, const TextParams& params)
+{
+    Use use(*this);
+    pg_conn* conn = ensureConnected();
+
+    std::vector<QByteArray> storage;
+    storage.reserve(params.size());
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& param : params) {
+        if (param) {
+            storage.push_back(param->toUtf8());
+            values.push_back(storage.back().constData());
+        } else {
+            values.push_back(nullptr);
+        }
+    }
+    Result result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0));
+    const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        QString message = result.get() ? trimmedMessage(PQresultErrorMessage(result.get())) : QString();
+        if (message.isEmpty())
+            message = trimmedMessage(PQerrorMessage(conn));
+        if (PQstatus(conn) != CONNECTION_OK)
+            disconnect();
+        throw DatabaseError(message);
+    }
+    return result;
+}
+
+QString Connection::typeName(unsigned oid)
+{
+    QString name = builtinTypeName(oid);
+    if (!name.isEmpty())
+        return name;
+    Result r = execute("select typname from pg_catalog.pg_type where oid = $1", {QString::number(oid)});
+    if (r.rowCount() == 1)
+        return r.text(0, 0);
+    return QStringLiteral("oid %1").arg(oid);
+}
+
+} // namespace brindlo::pg

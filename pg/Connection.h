@@ -1,0 +1,110 @@
+#pragma once
+// A PostgreSQL connection over libpq that connects on first use.
+#include "pg/Error.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace brindlo::pg {
+
+enum class SslMode { Disable, Allow, Prefer, Require, VerifyCa, VerifyFull };
+QString sslModeName(SslMode mode); // libpq's spelling: "disable", ..., "verify-full"
+
+struct ConnectionSettings {
+    QString server;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    SslMode sslMode = SslMode::Prefer;
+    int connectTimeoutSeconds = 15;
+    QString applicationName;   // empty: not sent
+};
+
+// A whole statement result (all rows are fetched at once). Owns the libpq result.
+class Result {
+public:
+    explicit Result(pg_result* result) : m_result(result) {}
+    pg_result* get() const { return m_result.get(); }
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    unsigned columnType(int column) const;    // the type OID (a domain reports its base type)
+    int columnIndex(const QString& name) const; // exact name first, then case-insensitive; -1 if none
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;  // the value's text form, UTF-8 decoded
+
+private:
+    struct Clear {
+        void operator()(pg_result* r) const;
+    };
+    std::unique_ptr<pg_result, Clear> m_result;
+};
+
+// Text parameters of one statement; nullopt is NULL.
+using TextParams = std::vector<std::optional<QString>>;
+
+class Connection {
+public:
+    // disconnectedMode: the connection is released after each operation (each statement, or each
+    // Use scope) instead of staying open until it is disconnected.
+    explicit Connection(ConnectionSettings settings = {}, bool disconnectedMode = false);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const ConnectionSettings& settings() const { return m_settings; }
+    // Changing the server, port or database of a connected connection to a different value disconnects
+    // it; the next operation connects to the new address. Other settings apply from the next connect.
+    void setServer(const QString& server);
+    void setPort(int port);
+    void setDatabase(const QString& database);
+    void setUser(const QString& user) { m_settings.user = user; }
+    void setPassword(const QString& password) { m_settings.password = password; }
+    void setSslMode(SslMode mode) { m_settings.sslMode = mode; }
+    void setConnectTimeoutSeconds(int seconds) { m_settings.connectTimeoutSeconds = seconds; }
+    void setApplicationName(const QString& name) { m_settings.applicationName = name; }
+
+    bool disconnectedMode() const { return m_disconnectedMode; }
+    void setDisconnectedMode(bool on);
+
+    bool isConnected() const { return m_conn != nullptr; }
+    void connect();      // does nothing when already connected; throws DatabaseError
+    void disconnect();
+
+    // Keeps the connection open for several statements; in disconnected mode it is released when the
+    // outermost Use ends. Connects on the first statement, not on construction.
+    class Use {
+    public:
+        explicit Use(Connection& connection);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        Connection& m_connection;
+    };
+
+    // Runs one parameterised statement (PQexecParams, parameters as text) and returns its whole result.
+    // sql is UTF-8 with $1..$n. Throws DatabaseError with the server's message.
+    Result execute(const std::string& sql, const TextParams& params = {});
+
+    // PostgreSQL's name of a type OID (looked up in the catalogue for types the layer does not know).
+    QString typeName(unsigned oid);
+
+private:
+    void releaseIfIdle();
+    pg_conn* ensureConnected();
+
+    ConnectionSettings m_settings;
+    bool m_disconnectedMode = false;
+    pg_conn* m_conn = nullptr;
+    int m_useDepth = 0;
+};
+
+} // namespace brindlo::pg

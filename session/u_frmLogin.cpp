@@ -1,0 +1,64 @@
+#include "session/u_frmLogin.h"
+
+#include "platform/ApplicationTitle.h"
+#include "session/RememberedLogin.h"
+#include "session/u_dmCon.h"
+#include "session/ui_u_frmLogin.h"
+#include "widgets/Dialogs.h"
+
+#include <QShowEvent>
+
+TfrmLogin* frmLogin = nullptr;
+
+TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TfrmLogin>()), m_login(dm)
+{
+    m_ui->setupUi(this);
+    Label1 = m_ui->Label1;
+    Label2 = m_ui->Label2;
+    Label3 = m_ui->Label3;
+    Edit1 = m_ui->Edit1;
+    Edit2 = m_ui->Edit2;
+    Edit3 = m_ui->Edit3;
+    Button1 = m_ui->Button1;
+    setFixedSize(362, 158);
+    rememberedLoginPathProvider = [] { return brindlo::session::rememberedLoginPath(); };
+    applicationTitleProvider = [] { return brindlo::platform::applicationTitle(); };
+    connect(Button1, &QPushButton::clicked, this, &TfrmLogin::Button1Click);
+}
+
+TfrmLogin::~TfrmLogin()
+{
+    if (frmLogin == this)
+        frmLogin = nullptr;
+}
+
+void TfrmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) // not when the window system merely restores it
+        FormShow();
+}
+
+void TfrmLogin::FormShow()
+{
+    Edit1->clear();
+    Edit2->clear();
+    brindlo::ui::runHandler(this, [this] {
+        if (const auto remembered = brindlo::session::loadRememberedLogin(rememberedLoginPathProvider())) {
+            Edit1->setText(remembered->company);
+            Edit2->setText(remembered->username);
+        }
+    });
+    Edit3->setFocus();
+}
+
+void TfrmLogin::Button1Click()
+{
+    brindlo::ui::runHandler(this, [this] {
+        m_login.run({Edit1->text(), Edit2->text(), Edit3->text()}, applicationTitleProvider(),
+                    rememberedLoginPathProvider());
+        Edit3->clear();
+        accept();
+    });
+}
