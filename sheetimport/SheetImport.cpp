@@ -1,0 +1,85 @@
+#include "sheetimport/SheetImport.h"
+
+#include "sheetimport/CellText.h"
+#include "sheetimport/JsonRows.h"
+#include "sheetimport/WorkbookFile.h"
+
+namespace brindlo::sheet {
+
+namespace {
+
+std::string asciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+std::string fileExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return {};
+    return path.substr(dot);
+}
+
+std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>& showOpenDialog)
+{
+    std::optional<std::string> path = showOpenDialog();
+    if (!path)
+        throw SheetImportError(kNoFileChosenMessage);
+    if (asciiLower(fileExtension(*path)) != ".xlsx")
+        throw SheetImportError(kWrongExtensionMessage);
+    return *path;
+}
+
+void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst)
+{
+    if (clearFirst)
+        control.clear();
+    const std::shared_ptr<const Workbook> previous = control.workbook();
+    try {
+        control.setWorkbook(loadWorkbookFile(path));
+    } catch (...) {
+        if (control.workbook() != previous)
+            control.setWorkbook(previous);
+        throw;
+    }
+}
+
+void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+                 const platform::RegionalSettings& settings)
+{
+    const CellTextWriter cellText(workbook, sheet, settings);
+    std::string scratch;
+    for (const SheetColumn& column : table) {
+        const std::string_view header = cellText.text(sheet.findCell(0, column.columnIndex()), 0, scratch);
+        if (asciiLower(header) != column.ComparedText)
+            throw HeaderMismatch(column);
+    }
+}
+
+std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
+                            const platform::RegionalSettings& settings)
+{
+    static const Workbook emptyWorkbook = [] {
+        Workbook w;
+        w.sheets.emplace_back();
+        return w;
+    }();
+    const Workbook* workbook = control.workbook().get();
+    if (!workbook || workbook->sheets.empty())
+        workbook = &emptyWorkbook;
+    const Sheet& sheet =
+        workbook->activeSheet < workbook->sheets.size() ? workbook->sheets[workbook->activeSheet] : workbook->sheets[0];
+    checkHeader(*workbook, sheet, table, settings);
+    return jsonRowArray(*workbook, sheet, table, settings);
+}
+
+} // namespace brindlo::sheet
