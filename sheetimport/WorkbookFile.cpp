@@ -1,0 +1,79 @@
+#include "sheetimport/WorkbookFile.h"
+
+#include "platform/SharedFileRead.h"
+#include "sheetimport/XlsxReader.h"
+
+#include <stdexcept>
+
+namespace brindlo::sheet {
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
+}
+
+using Reader = std::shared_ptr<Workbook> (*)(std::string_view);
+
+struct Format {
+    const char* extension;
+    Reader read;
+    bool (*accepts)(std::string_view content); // judges the content by its first bytes
+};
+
+bool looksLikeZip(std::string_view content)
+{
+    return content.size() >= 4 && content.substr(0, 2) == "PK";
+}
+
+const Format kFormats[] = {
+    {".xlsx", &readXlsx, &looksLikeZip},
+};
+
+} // namespace
+
+std::string readWholeFile(const std::string& utf8Path)
+{
+    try {
+        return platform::readSharedFile(utf8Path);
+    } catch (const std::runtime_error& e) {
+        throw ReadError(e.what());
+    }
+}
+
+std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path)
+{
+    const std::string content = readWholeFile(utf8Path);
+    const std::string ext = lowerExtension(utf8Path);
+    const Format* byExtension = nullptr;
+    for (const Format& f : kFormats)
+        if (ext == f.extension)
+            byExtension = &f;
+    if (byExtension) {
+        try {
+            return byExtension->read(content);
+        } catch (const UnsupportedFormat&) {
+            // The content is not what the extension says: let the other readers judge it.
+        }
+    }
+    for (const Format& f : kFormats) {
+        if (&f == byExtension || !f.accepts(content))
+            continue;
+        try {
+            return f.read(content);
+        } catch (const UnsupportedFormat&) {
+        }
+    }
+    throw UnsupportedFormat();
+}
+
+} // namespace brindlo::sheet

@@ -1,0 +1,21 @@
+#pragma once
+// Loading a workbook from a file.
+#include "sheetimport/Workbook.h"
+
+#include <memory>
+#include <string>
+
+namespace brindlo::sheet {
+
+// The whole content of a file, opened for reading only and without denying other programs any access
+// (a workbook still open in a spreadsheet program can be read). Throws ReadError whose message names
+// the file and the system's reason.
+std::string readWholeFile(const std::string& utf8Path);
+
+// Reads the file whole and chooses the reader by its extension (.xlsx: Office Open XML); when the
+// content does not suit that reader, every reader judges the content itself. Throws UnsupportedFormat
+// when none accepts it, ReadError when the file cannot be read or the workbook is damaged. A workbook
+// without sheets yields one empty sheet.
+std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path);
+
+} // namespace brindlo::sheet

@@ -1,0 +1,320 @@
+#include "sheetimport/XmlScanner.h"
+
+#include "sheetimport/Workbook.h"
+
+#include <cstring>
+
+namespace brindlo::sheet {
+
+namespace {
+
+constexpr size_t kInitialBuffer = 256u << 10;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view localPart(std::string_view name)
+{
+    size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void appendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+XmlScanner::XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes)
+    : m_source(&source), m_partName(std::move(partName)), m_maxTokenBytes(maxTokenBytes)
+{
+    m_buffer.resize(kInitialBuffer);
+    m_pos = m_end = m_buffer.data();
+}
+
+XmlScanner::XmlScanner(std::string_view wholeDocument, std::string partName)
+    : m_partName(std::move(partName)), m_maxTokenBytes(wholeDocument.size()), m_eof(true)
+{
+    m_pos = wholeDocument.data();
+    m_end = m_pos + wholeDocument.size();
+}
+
+void XmlScanner::fail(std::string_view what) const
+{
+    throw ReadError("The workbook is damaged: part " + m_partName + " is not valid XML (" + std::string(what) +
+                    ").");
+}
+
+bool XmlScanner::refill()
+{
+    if (m_eof)
+        return false;
+    size_t kept = size_t(m_end - m_pos);
+    if (kept > m_buffer.size() / 2) {
+        if (m_buffer.size() >= m_maxTokenBytes)
+            fail("an element or text is too large");
+        std::vector<char> bigger(std::min(m_buffer.size() * 2, m_maxTokenBytes));
+        std::memcpy(bigger.data(), m_pos, kept);
+        m_buffer.swap(bigger);
+    } else if (kept && m_pos != m_buffer.data()) {
+        std::memmove(m_buffer.data(), m_pos, kept);
+    }
+    char* base = m_buffer.data();
+    size_t filled = kept;
+    bool gotAny = false;
+    while (filled < m_buffer.size()) {
+        size_t n = m_source->read(base + filled, m_buffer.size() - filled);
+        if (n == 0) {
+            m_eof = true;
+            break;
+        }
+        filled += n;
+        gotAny = true;
+    }
+    m_pos = base;
+    m_end = base + filled;
+    return gotAny;
+}
+
+const char* XmlScanner::findTagEnd(const char* from) const
+{
+    const char* p = from;
+    while (p < m_end) {
+        char c = *p;
+        if (c == '>')
+            return p;
+        if (c == '"' || c == '\'') {
+            const void* q = std::memchr(p + 1, c, size_t(m_end - p - 1));
+            if (!q)
+                return nullptr;
+            p = static_cast<const char*>(q) + 1;
+            continue;
+        }
+        ++p;
+    }
+    return nullptr;
+}
+
+XmlScanner::Token XmlScanner::next()
+{
+    for (;;) {
+        if (m_pos == m_end && !refill())
+            return m_token = Token::End;
+        if (*m_pos != '<') {
+            // Text up to the next tag; it must be complete before it is handed out.
+            size_t searched = 0;
+            for (;;) {
+                const void* lt = std::memchr(m_pos + searched, '<', size_t(m_end - m_pos) - searched);
+                if (lt) {
+                    m_text = std::string_view(m_pos, size_t(static_cast<const char*>(lt) - m_pos));
+                    m_pos = static_cast<const char*>(lt);
+                    return m_token = Token::Text;
+                }
+                searched = size_t(m_end - m_pos);
+                if (!refill()) {
+                    m_text = std::string_view(m_pos, size_t(m_end - m_pos));
+                    m_pos = m_end;
+                    return m_token = Token::Text;
+                }
+            }
+        }
+        Token t = scanMarkup();
+        if (t != Token::End) // End here means: a comment or processing instruction, skipped
+            return m_token = t;
+    }
+}
+
+XmlScanner::Token XmlScanner::scanMarkup()
+{
+    // m_pos is at '<'. Make sure the whole construct is in the buffer, refilling as needed.
+    auto need = [&](size_t n) {
+        while (size_t(m_end - m_pos) < n)
+            if (!refill())
+                fail("unexpected end of the part");
+    };
+    // Finds `pattern` at or after offset `from` of the current construct; returns its offset.
+    auto findPattern = [&](size_t from, std::string_view pattern) -> size_t {
+        size_t searched = from;
+        for (;;) {
+            std::string_view window(m_pos, size_t(m_end - m_pos));
+            size_t at = window.find(pattern, searched);
+            if (at != std::string_view::npos)
+                return at;
+            searched = window.size() >= pattern.size() ? window.size() - pattern.size() + 1 : from;
+            if (!refill())
+                fail("unexpected end of the part");
+        }
+    };
+
+    need(2);
+    char second = m_pos[1];
+    if (second == '/') {
+        size_t gt = findPattern(2, ">");
+        std::string_view inner(m_pos + 2, gt - 2);
+        while (!inner.empty() && isBlank(inner.back()))
+            inner.remove_suffix(1);
+        if (inner.empty())
+            fail("an end tag without a name");
+        m_name = localPart(inner);
+        m_pos += gt + 1;
+        return Token::EndTag;
+    }
+    if (second == '?') {
+        size_t close = findPattern(2, "?>");
+        m_pos += close + 2;
+        return Token::End;
+    }
+    if (second == '!') {
+        need(4);
+        if (m_pos[2] == '-' && m_pos[3] == '-') {
+            size_t close = findPattern(4, "-->");
+            m_pos += close + 3;
+            return Token::End;
+        }
+        need(9);
+        if (std::memcmp(m_pos, "<![CDATA[", 9) == 0) {
+            size_t close = findPattern(9, "]]>");
+            m_text = std::string_view(m_pos + 9, close - 9);
+            m_pos += close + 3;
+            return Token::CData;
+        }
+        fail("a document type declaration, which workbooks never need");
+    }
+
+    // A start tag. Quoted attribute values may hold '>'.
+    const char* gt;
+    size_t scannedFrom = 1;
+    for (;;) {
+        gt = findTagEnd(m_pos + scannedFrom);
+        if (gt)
+            break;
+        // Rescan from the start after a refill: a quote may have been cut off.
+        scannedFrom = 1;
+        if (!refill())
+            fail("unexpected end of the part");
+    }
+    const char* nameBegin = m_pos + 1;
+    const char* p = nameBegin;
+    while (p < gt && !isBlank(*p) && *p != '/')
+        ++p;
+    if (p == nameBegin)
+        fail("a tag without a name");
+    m_name = localPart(std::string_view(nameBegin, size_t(p - nameBegin)));
+    const char* attrEnd = gt;
+    m_selfClosing = gt > p && gt[-1] == '/';
+    if (m_selfClosing)
+        --attrEnd;
+    m_attributes = std::string_view(p, size_t(attrEnd - p));
+    m_pos = gt + 1;
+    return Token::StartTag;
+}
+
+bool XmlScanner::attribute(std::string_view localName, std::string_view& rawValue) const
+{
+    const char* p = m_attributes.data();
+    const char* end = p + m_attributes.size();
+    for (;;) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p >= end)
+            return false;
+        const char* nameBegin = p;
+        while (p < end && *p != '=' && !isBlank(*p))
+            ++p;
+        std::string_view name(nameBegin, size_t(p - nameBegin));
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p >= end || *p != '=')
+            fail("an attribute without a value");
+        ++p;
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p >= end || (*p != '"' && *p != '\''))
+            fail("an attribute value without quotes");
+        char quote = *p++;
+        const void* q = std::memchr(p, quote, size_t(end - p));
+        if (!q)
+            fail("an unterminated attribute value");
+        const char* valueEnd = static_cast<const char*>(q);
+        if (localPart(name) == localName) {
+            rawValue = std::string_view(p, size_t(valueEnd - p));
+            return true;
+        }
+        p = valueEnd + 1;
+    }
+}
+
+void XmlScanner::decodeText(std::string_view raw, std::string& out) const
+{
+    size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) {
+        out.append(raw);
+        return;
+    }
+    size_t i = 0;
+    while (amp != std::string_view::npos) {
+        out.append(raw.substr(i, amp - i));
+        size_t semi = raw.find(';', amp + 1);
+        if (semi == std::string_view::npos || semi - amp > 12)
+            fail("an unterminated entity reference");
+        std::string_view ref = raw.substr(amp + 1, semi - amp - 1);
+        if (ref == "lt")
+            out.push_back('<');
+        else if (ref == "gt")
+            out.push_back('>');
+        else if (ref == "amp")
+            out.push_back('&');
+        else if (ref == "quot")
+            out.push_back('"');
+        else if (ref == "apos")
+            out.push_back('\'');
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            uint32_t cp = 0;
+            bool hex = ref[1] == 'x';
+            std::string_view digits = ref.substr(hex ? 2 : 1);
+            if (digits.empty())
+                fail("an empty character reference");
+            for (char c : digits) {
+                uint32_t d;
+                if (c >= '0' && c <= '9')
+                    d = uint32_t(c - '0');
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = uint32_t(c - 'a' + 10);
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = uint32_t(c - 'A' + 10);
+                else
+                    fail("a malformed character reference");
+                cp = cp * (hex ? 16 : 10) + d;
+                if (cp > 0x10FFFF)
+                    fail("a character reference out of range");
+            }
+            if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+                fail("a character reference to an invalid character");
+            appendUtf8(out, cp);
+        } else {
+            fail("an unknown entity reference");
+        }
+        i = semi + 1;
+        amp = raw.find('&', i);
+    }
+    out.append(raw.substr(i));
+}
+
+} // namespace brindlo::sheet

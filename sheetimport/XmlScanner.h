@@ -1,0 +1,89 @@
+#pragma once
+// A small, fast pull tokenizer for the large parts of a workbook (worksheets, shared strings).
+//
+// It reads XML from a ByteSource through one reusable buffer and hands out tokens: start tags
+// (self-closing ones flagged), end tags and text. Names are reported by their local part, so
+// `<x:c>` and `<c>` are the same element. Text comes raw; `decodeText` resolves the five predefined
+// entities and character references. CDATA sections arrive as text tokens of their own (never
+// decoded). Comments and processing instructions are skipped. A document type declaration is refused
+// (no part of a workbook has one, and entity declarations are how XML bombs work).
+//
+// The tokenizer checks what it needs to stay safe (every token complete, no DTD, a bounded buffer)
+// but it does not check that tags nest properly: the readers built on it track only the elements
+// they care about.
+//
+// Views returned by the accessors stay valid until the next call to next().
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlo::sheet {
+
+// Where the tokenizer's bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills up to `capacity` bytes; returns 0 only at the end of the data. Throws ReadError.
+    virtual size_t read(char* destination, size_t capacity) = 0;
+};
+
+class XmlScanner {
+public:
+    enum class Token : uint8_t { StartTag, EndTag, Text, CData, End };
+
+    // `partName` names the part in error messages. `maxTokenBytes` bounds a single token (a tag or a
+    // stretch of text), and so the buffer.
+    XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes = 256u << 20);
+    // Scans a buffer that already holds the whole document, without copying it.
+    XmlScanner(std::string_view wholeDocument, std::string partName);
+
+    Token next();
+
+    // The element's local name (prefix stripped), for StartTag and EndTag.
+    std::string_view name() const { return m_name; }
+    bool selfClosing() const { return m_selfClosing; }
+    // The raw text of a Text or CData token.
+    std::string_view text() const { return m_text; }
+
+    // Attributes of the current StartTag: the raw value of the first attribute whose local name is
+    // `localName`, or false when there is none. The value is not decoded (see decodeText).
+    bool attribute(std::string_view localName, std::string_view& rawValue) const;
+
+    // Appends `raw` to `out` with entity and character references resolved. Throws ReadError on a
+    // malformed or unknown reference.
+    void decodeText(std::string_view raw, std::string& out) const;
+    // Appends the current token's text: decoded for Text, as is for CData.
+    void appendText(std::string& out) const
+    {
+        if (m_token == Token::CData)
+            out.append(m_text);
+        else
+            decodeText(m_text, out);
+    }
+
+    [[noreturn]] void fail(std::string_view what) const;
+    const std::string& partName() const { return m_partName; }
+
+private:
+    bool refill(); // makes room and reads more; false at the end of the data
+    Token scanMarkup();
+    const char* findTagEnd(const char* from) const;
+
+    ByteSource* m_source = nullptr;
+    std::string m_partName;
+    size_t m_maxTokenBytes;
+    std::vector<char> m_buffer;
+    const char* m_pos = nullptr;
+    const char* m_end = nullptr;
+    bool m_eof = false;
+
+    Token m_token = Token::End;
+    std::string_view m_name;
+    std::string_view m_attributes; // raw text between the name and the tag's end
+    std::string_view m_text;
+    bool m_selfClosing = false;
+};
+
+} // namespace brindlo::sheet
