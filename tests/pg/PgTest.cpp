@@ -1,0 +1,232 @@
+// The PostgreSQL layer against the real test server: named parameters, the kind-compatibility table,
+// typed values, errors, connection modes, master-detail and stored-function calls.
+#include "pg/NamedParameters.h"
+#include "pg/Query.h"
+#include "tests/pg/PgTestSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace brindlo;
+using namespace brindlo::pg;
+using brindlo::test::testSettings;
+
+namespace {
+
+QString messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+TEST(NamedParameters, BecomePositionalOutsideQuotesCommentsAndCasts)
+{
+    struct Case {
+        const char* sql;
+        const char* expected;
+        const char* names; // comma-separated
+    };
+    const Case cases[] = {
+        {"select * from t where a = :pA and b = :pB", "select * from t where a = $1 and b = $2", "pA,pB"},
+        {"select :pX, :PX, :px", "select $1, $1, $1", "pX"},
+        {"select ':pA', \":pB\", 'it''s :pC', :pD", "select ':pA', \":pB\", 'it''s :pC', $1", "pD"},
+        {"select E'\\':pA', :pB", "select E'\\':pA', $1", "pB"},
+        {"select x::date, :pA::text", "select x::date, $1::text", "pA"},
+        {"select 1 -- :pA\n, :pB /* :pC /* :pD */ */", "select 1 -- :pA\n, $1 /* :pC /* :pD */ */", "pB"},
+        {"select $f$ :pA $f$, $$ :pB $$, :pC", "select $f$ :pA $f$, $$ :pB $$, $1", "pC"},
+        {"select * from f(:p1, :p_2)", "select * from f($1, $2)", "p1,p_2"},
+    };
+    for (const Case& c : cases) {
+        const PositionalSql out = toPositional(QString::fromUtf8(c.sql));
+        EXPECT_EQ(out.sql, c.expected) << c.sql;
+        EXPECT_EQ(out.names, QString::fromLatin1(c.names).split(u',')) << c.sql;
+    }
+}
+
+TEST(KindCompatibility, EachPostgresTypeOpensAsTheKindsItSuits)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    test::ScratchDatabase db;
+    Connection connection(db.settings());
+    connection.execute("create extension if not exists citext");
+
+    // PostgreSQL type -> the kinds a declared field of that type may have.
+    using K = FieldKind;
+    struct Row {
+        const char* sqlType;
+        const char* typeName;
+        std::set<FieldKind> accepted;
+    };
+    const Row rows[] = {
+        {"text", "text", {K::Text}},
+        {"varchar(10)", "varchar", {K::Text}},
+        {"char(3)", "bpchar", {K::Text}},
+        {"name", "name", {K::Text}},
+        {"\"char\"", "char", {K::Text}},
+        {"citext", "citext", {K::Text}},
+        {"float8", "float8", {K::Double}},
+        {"float4", "float4", {K::Double}},
+        {"numeric(12,2)", "numeric", {K::Double}},
+        {"int2", "int2", {K::Integer, K::Double}},
+        {"int4", "int4", {K::Integer, K::Double}},
+        {"int8", "int8", {K::Integer}},
+        {"bool", "bool", {K::Boolean}},
+        {"date", "date", {K::Date, K::Timestamp}},
+        {"timestamp", "timestamp", {K::Timestamp}},
+        {"timestamptz", "timestamptz", {K::Timestamp}},
+        {"uuid", "uuid", {K::Uuid}},
+        {"json", "json", {}},
+        {"bytea", "bytea", {}},
+        {"time", "time", {}},
+        {"money", "money", {}},
+    };
+    const FieldKind kinds[] = {K::Text, K::Double, K::Integer, K::Boolean, K::Date, K::Timestamp, K::Uuid};
+
+    QStringList columns;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QString::fromLatin1(rows[i].sqlType));
+    connection.execute(QStringLiteral("create table kinds (%1)").arg(columns.join(u',')).toStdString());
+
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const QString column = QStringLiteral("c%1").arg(i);
+        for (FieldKind kind : kinds) {
+            Query query(connection, QStringLiteral("dsKinds"), QStringLiteral("select * from kinds"),
+                        {fieldOf(column, kind)});
+            const FieldDef field = fieldOf(column, kind);
+            const QString message = messageOf([&] { query.open(); });
+            if (rows[i].accepted.count(kind)) {
+                EXPECT_EQ(message, QStringLiteral("<no error>")) << rows[i].sqlType << " as " << kindName(field).toStdString();
+            } else {
+                EXPECT_TRUE(message.contains(column) && message.contains(kindName(field)) &&
+                            message.contains(QString::fromLatin1(rows[i].typeName)))
+                    << rows[i].sqlType << " as " << kindName(field).toStdString() << ": " << message.toStdString();
+                EXPECT_FALSE(query.isOpen());
+            }
+        }
+    }
+}
+
+TEST(Query, ReadsTypedValuesAndBindsParametersAsText)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    Connection connection(testSettings(QStringLiteral("kiv_demo")));
+    Query query(connection, QStringLiteral("dsValues"),
+                QStringLiteral("select :pText as t, :pNull::text as n, lower(:pText) as low, 12.25::numeric as d,"
+                               " 7::int8 as i, true as b, date '2024-02-29' as dt,"
+                               " timestamp '2024-02-29 13:45:07.5' as ts,"
+                               " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid as u"),
+                {memoField(QStringLiteral("t")), memoField(QStringLiteral("n")), memoField(QStringLiteral("low")),
+                 fieldOf(QStringLiteral("d"), FieldKind::Double), fieldOf(QStringLiteral("i"), FieldKind::Integer),
+                 fieldOf(QStringLiteral("b"), FieldKind::Boolean), fieldOf(QStringLiteral("dt"), FieldKind::Date),
+                 fieldOf(QStringLiteral("ts"), FieldKind::Timestamp), fieldOf(QStringLiteral("u"), FieldKind::Uuid)});
+    const QString hostile = QStringLiteral("O'Brien\"; drop table x; -- ăîșț");
+    query.setParam(QStringLiteral("ptext"), hostile); // names are found case-insensitively
+    query.open();
+    ASSERT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(query.text(QStringLiteral("t")), hostile);
+    EXPECT_TRUE(query.isNull(QStringLiteral("n")));
+    EXPECT_EQ(query.text(QStringLiteral("low")), hostile.toLower());
+    EXPECT_EQ(query.value(QStringLiteral("d")).toDouble(), 12.25);
+    EXPECT_EQ(query.value(QStringLiteral("i")).toInt(), 7);
+    EXPECT_EQ(query.value(QStringLiteral("b")).toBool(), true);
+    EXPECT_EQ(query.value(QStringLiteral("dt")).toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(query.value(QStringLiteral("ts")).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 500)));
+    EXPECT_EQ(query.text(QStringLiteral("u")), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
+    EXPECT_THROW(query.setParam(QStringLiteral("pMissing"), QString()), UsageError);
+
+    // An int8 read as a 32-bit integer must fit; a value beyond 32 bits fails the open, it never wraps.
+    Query big(connection, QStringLiteral("dsBig"), QStringLiteral("select 3000000000::int8 as i"),
+              {fieldOf(QStringLiteral("i"), FieldKind::Integer)});
+    const QString message = messageOf([&] { big.open(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("3000000000")) && message.contains(QStringLiteral("i"))) << message.toStdString();
+    EXPECT_FALSE(big.isOpen());
+}
+
+TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    Connection connection(testSettings(QStringLiteral("kiv_demo")));
+    Query query(connection, QStringLiteral("dsDiv"), QStringLiteral("select 10 / :pD::int as x"),
+                {fieldOf(QStringLiteral("x"), FieldKind::Integer)});
+    query.setParam(QStringLiteral("pD"), QStringLiteral("2"));
+    query.open();
+    query.setParam(QStringLiteral("pD"), QStringLiteral("0"));
+    const QString message = messageOf([&] { query.refresh(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
+    EXPECT_FALSE(message.endsWith(u'\n'));
+    EXPECT_TRUE(query.isOpen());
+    EXPECT_EQ(query.value(QStringLiteral("x")).toInt(), 5);
+
+    Query missing(connection, QStringLiteral("dsMissing"), QStringLiteral("select 1 as a"),
+                  {fieldOf(QStringLiteral("a"), FieldKind::Integer), memoField(QStringLiteral("b"))});
+    EXPECT_EQ(messageOf([&] { missing.open(); }), QStringLiteral("Campul b lipseste din rezultatul interogarii dsMissing"));
+}
+
+TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconnects)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    Connection released(testSettings(QStringLiteral("kiv_demo")), /*disconnectedMode=*/true);
+    Connection kept(testSettings(QStringLiteral("kiv_demo")));
+    for (Connection* c : {&released, &kept}) {
+        Query query(*c, QStringLiteral("ds"), QStringLiteral("select current_database() as db"),
+                    {memoField(QStringLiteral("db"))});
+        query.open();
+        EXPECT_EQ(query.text(QStringLiteral("db")), QStringLiteral("kiv_demo"));
+        EXPECT_EQ(c->isConnected(), c == &kept);
+    }
+    kept.setDatabase(QStringLiteral("kiv_demo"));
+    EXPECT_TRUE(kept.isConnected());
+    kept.setDatabase(QStringLiteral("kiv_mob"));
+    EXPECT_FALSE(kept.isConnected());
+    Query query(kept, QStringLiteral("ds"), QStringLiteral("select current_database() as db"), {memoField(QStringLiteral("db"))});
+    query.open();
+    EXPECT_EQ(query.text(QStringLiteral("db")), QStringLiteral("kiv_mob"));
+
+    const int port = test::unusedPort();
+    kept.setPort(port);
+    EXPECT_FALSE(kept.isConnected());
+    const QString message = messageOf([&] { kept.connect(); });
+    EXPECT_TRUE(message.contains(QString::number(port))) << message.toStdString();
+}
+
+TEST(Query, DetailTakesItsParametersFromTheMastersCurrentRow)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    Connection connection(testSettings(QStringLiteral("kiv_demo")));
+    Query master(connection, QStringLiteral("dsMaster"), QStringLiteral("select n, 'r' || n as label from generate_series(1, 3) n"),
+                 {fieldOf(QStringLiteral("n"), FieldKind::Integer), memoField(QStringLiteral("label"))});
+    Query detail(connection, QStringLiteral("dsDetail"), QStringLiteral("select :pN::int * 10 as m, :pLabel as l"),
+                 {fieldOf(QStringLiteral("m"), FieldKind::Integer), memoField(QStringLiteral("l"))});
+    detail.setMaster(&master, {{QStringLiteral("pN"), QStringLiteral("n")}, {QStringLiteral("pLabel"), QStringLiteral("label")}});
+    master.open();
+    ASSERT_EQ(master.recordCount(), 3);
+    master.next();
+    detail.open();
+    EXPECT_EQ(detail.value(QStringLiteral("m")).toInt(), 20);
+    EXPECT_EQ(detail.text(QStringLiteral("l")), QStringLiteral("r2"));
+    master.last();
+    detail.refresh();
+    EXPECT_EQ(detail.value(QStringLiteral("m")).toInt(), 30);
+}
+
+TEST(Command, CallsAStoredFunctionAndRaisesItsMessage)
+{
+    BRINDLO_REQUIRE_TEST_SERVER();
+    Connection connection(testSettings(QStringLiteral("kiv_demo")));
+    connection.execute("create function pg_temp.f_check(pa text, pb text) returns void language plpgsql as $$"
+                       " begin if pb is null then raise exception 'Argumentul % lipseste', pa; end if; end $$");
+    Command call(connection, QStringLiteral("spCheck"), QStringLiteral("SELECT * FROM pg_temp.f_check(:pA, :pB)"));
+    call.setParam(QStringLiteral("pA"), QStringLiteral("x"));
+    call.setParam(QStringLiteral("pB"), QStringLiteral("y"));
+    EXPECT_NO_THROW(call.execute());
+    call.setParam(QStringLiteral("pB"), std::nullopt);
+    EXPECT_TRUE(messageOf([&] { call.execute(); }).contains(QStringLiteral("Argumentul x lipseste")));
+}

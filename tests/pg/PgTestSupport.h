@@ -1,0 +1,34 @@
+#pragma once
+// Helpers of the database tests: connection settings for the test server, scratch databases that drop
+// themselves, unique names and a TCP port on which nothing listens.
+#include "pg/Connection.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QString>
+
+namespace brindlo::test {
+
+// User kiv on the test server (BRINDLO_TEST_PG*), SSL preferred.
+pg::ConnectionSettings testSettings(const QString& database);
+
+// A name no other test run uses: prefix, process id and a counter, lower case letters, digits and '_'.
+QString uniqueName(const QString& prefix);
+
+// A 127.0.0.1 port on which nothing listens (bound and released again).
+int unusedPort();
+
+// A database created for one test and dropped (connections and all) when the object dies.
+class ScratchDatabase {
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+    const QString& name() const { return m_name; }
+    pg::ConnectionSettings settings() const { return testSettings(m_name); }
+
+private:
+    QString m_name;
+};
+
+} // namespace brindlo::test
