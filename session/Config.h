@@ -7,6 +7,9 @@
 //   port=55432        ; optional, 5432 when absent
 //   [kiv]
 //   password=...
+//
+// As in any INI file read by QSettings, ';' starts a comment: a value holding ';' (or ',', or leading
+// and trailing spaces) is written in double quotes, password="a;b".
 #include <QString>
 
 namespace brindlo::session {
