@@ -6,50 +6,57 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace brindlo::sheet {
 
 namespace {
 
-// A RapidJSON output stream that writes straight into a std::string sized ahead: the writer reserves
-// room for each value (PutReserve) and then stores bytes without further checks (PutUnsafe).
-struct JsonBuffer {
+// A RapidJSON output stream that collects the text in a small buffer and appends it to a std::string
+// in chunks, so the big text is reserved once and never zero-filled. The writer reserves room for each
+// value (PutReserve) and then stores bytes without further checks (PutUnsafe).
+class JsonBuffer {
+public:
     using Ch = char;
 
-    explicit JsonBuffer(std::string& text, size_t expectedBytes) : m_text(text)
+    explicit JsonBuffer(std::string& text) : m_text(text), m_chunk(kChunkBytes)
     {
-        const size_t used = text.size();
-        text.resize(used + expectedBytes);
-        p = text.data() + used;
-        end = text.data() + text.size();
+        p = m_chunk.data();
+        end = p + m_chunk.size();
     }
     void reserve(size_t count)
     {
-        if (size_t(end - p) < count)
-            grow(count);
+        if (size_t(end - p) >= count)
+            return;
+        Flush();
+        if (m_chunk.size() < count) { // a long text: a chunk big enough for its worst case
+            m_chunk.resize(count);
+            p = m_chunk.data();
+            end = p + m_chunk.size();
+        }
     }
     void Put(char c)
     {
-        if (p == end)
-            grow(1);
+        reserve(1);
         *p++ = c;
     }
-    void Flush() {}
-    // Cuts the text to what was written.
-    void finish() { m_text.resize(size_t(p - m_text.data())); }
+    void Flush()
+    {
+        m_text.append(m_chunk.data(), size_t(p - m_chunk.data()));
+        p = m_chunk.data();
+    }
 
     char* p;
     char* end;
 
 private:
-    void grow(size_t count)
-    {
-        const size_t used = size_t(p - m_text.data());
-        m_text.resize(std::max(m_text.size() + m_text.size() / 2, used + count + 4096));
-        p = m_text.data() + used;
-        end = m_text.data() + m_text.size();
-    }
+    static constexpr size_t kChunkBytes = 64 * 1024;
     std::string& m_text;
+    std::vector<char> m_chunk;
 };
 
 // Found by argument-dependent lookup from RapidJSON's writer, in place of its generic versions.
@@ -94,14 +101,30 @@ void findCells(const Sheet& sheet, const Row* row, std::span<const SheetColumn> 
     }
 }
 
+// Asks the system to back a big buffer with huge pages where it can: filling hundreds of megabytes
+// page by page otherwise costs more time in page faults than building the text does.
+void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+    if (bytes < 4 * kHugePage)
+        return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // only advice: errors do not matter
+#endif
+}
+
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text)
 {
-    JsonBuffer buffer(out, escapedLength(text));
+    out.reserve(out.size() + escapedLength(text));
+    JsonBuffer buffer(out);
     JsonWriter writer(buffer);
     writer.String(text.empty() ? "" : text.data(), rapidjson::SizeType(text.size()));
-    buffer.finish();
+    buffer.Flush();
 }
 
 std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
@@ -117,7 +140,6 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
         objectBytes += escapedLength(column.JsonKey) + 1 + 2 + 1; // "key": "" ,
     const size_t formattedBytes = cellText.maxFormattedLength() + 8;
     size_t expected = 2;
-    size_t longestText = 0;
     auto rowIt = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), 1u,
                                   [](const Row& r, uint32_t i) { return r.index < i; });
     if (rowEnd > 1)
@@ -141,18 +163,15 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
             } else if (cell->type != CellType::Empty) {
                 expected += formattedBytes;
             }
-            if (!text.empty()) {
+            if (!text.empty())
                 expected += escapedLength(text);
-                longestText = std::max(longestText, text.size());
-            }
         }
     }
-    // The writer asks for room for the worst case of each string before writing it.
-    expected += longestText * 6 + formattedBytes * 6 + 64;
-
     std::string json;
+    json.reserve(expected);
+    preferHugePages(json.data(), json.capacity());
     {
-        JsonBuffer buffer(json, expected);
+        JsonBuffer buffer(json);
         JsonWriter writer(buffer);
         std::string scratch;
         scratch.reserve(256);
@@ -171,7 +190,7 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
             writer.EndObject();
         }
         writer.EndArray();
-        buffer.finish();
+        buffer.Flush();
     }
     return json;
 }
