@@ -10,6 +10,14 @@
 
 TfrmLogin* frmLogin = nullptr;
 
+static TdmCon& globalDataModule()
+{
+    Q_ASSERT_X(dmCon, "TfrmLogin", "dmCon is created before frmLogin");
+    return *dmCon;
+}
+
+TfrmLogin::TfrmLogin(QWidget* parent) : TfrmLogin(globalDataModule(), parent) {}
+
 TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfrmLogin>()), m_login(dm)
 {

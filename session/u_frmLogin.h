@@ -19,7 +19,9 @@ class TfrmLogin;
 class TfrmLogin : public QDialog {
     Q_OBJECT
 public:
-    // dm: the session data module the attempts fill (normally the global dmCon).
+    // Works on the global dmCon, which must exist already (it is created before the dialog).
+    explicit TfrmLogin(QWidget* parent = nullptr);
+    // dm: the session data module the attempts fill.
     explicit TfrmLogin(TdmCon& dm, QWidget* parent = nullptr);
     ~TfrmLogin() override;
 
