@@ -40,8 +40,7 @@ struct Arguments {
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::string> positional;
 
-    Arguments(int argc, char** argv, std::initializer_list<std::string_view> known)
-    {
+    Arguments(int argc, char** argv, std::initializer_list<std::string_view> known) {
         for (int i = 2; i < argc; ++i) {
             const std::string_view arg = argv[i];
             if (arg.size() > 2 && arg.substr(0, 2) == "--") {
@@ -58,8 +57,7 @@ struct Arguments {
             }
         }
     }
-    std::optional<std::string> option(std::string_view name) const
-    {
+    std::optional<std::string> option(std::string_view name) const {
         std::optional<std::string> value;
         for (const auto& [n, v] : options)
             if (n == name) {
@@ -69,30 +67,26 @@ struct Arguments {
             }
         return value;
     }
-    const std::string& file() const
-    {
+    const std::string& file() const {
         if (positional.size() != 1)
             throw UsageError("expected exactly one FILE");
         return positional.front();
     }
 };
 
-void writeOut(const std::string& text)
-{
+void writeOut(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw std::runtime_error("cannot write to standard output");
 }
 
-std::string columnName(uint32_t column)
-{
+std::string columnName(uint32_t column) {
     std::string name;
     for (uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
         name.insert(name.begin(), char('A' + (n - 1) % 26));
     return name;
 }
 
-int sheetToJson(const Arguments& args)
-{
+int sheetToJson(const Arguments& args) {
     const std::optional<std::string> tableName = args.option("--table");
     std::span<const sheet::SheetColumn> table;
     if (tableName == "checkout")
@@ -112,8 +106,7 @@ int sheetToJson(const Arguments& args)
     return 0;
 }
 
-int listCells(const Arguments& args)
-{
+int listCells(const Arguments& args) {
     const std::optional<std::string> sheetName = args.option("--sheet");
     const std::string& file = args.file();
 
@@ -154,8 +147,7 @@ int listCells(const Arguments& args)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     try {
         if (command == "sheet2json")

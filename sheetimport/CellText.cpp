@@ -6,20 +6,17 @@ namespace brindlo::sheet {
 
 CellTextWriter::CellTextWriter(const Workbook& workbook, const Sheet& sheet,
                                const platform::RegionalSettings& settings)
-    : m_workbook(workbook), m_sheet(sheet), m_decimalSymbol(settings.decimalSymbol), m_dateTime(settings)
-{
+    : m_workbook(workbook), m_sheet(sheet), m_decimalSymbol(settings.decimalSymbol), m_dateTime(settings) {
     m_kinds.reserve(workbook.cellFormats.size());
     for (const CellFormat& format : workbook.cellFormats)
         m_kinds.push_back(classifyNumberFormat(format.numFmtId, workbook.string(format.formatCode)));
 }
 
-size_t CellTextWriter::maxFormattedLength() const
-{
+size_t CellTextWriter::maxFormattedLength() const {
     return std::max(kMaxNumberTextBytes + m_decimalSymbol.size(), m_dateTime.maxLength());
 }
 
-std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::string& scratch) const
-{
+std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::string& scratch) const {
     if (!cell)
         return {};
     if (cell->flags & HasFormula) {
@@ -63,15 +60,13 @@ std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::strin
     return scratch;
 }
 
-std::string CellTextWriter::text(const Cell* cell, uint32_t row) const
-{
+std::string CellTextWriter::text(const Cell* cell, uint32_t row) const {
     std::string scratch;
     return std::string(text(cell, row, scratch));
 }
 
 std::string cellText(const Workbook& workbook, const Sheet& sheet, uint32_t row, uint32_t column,
-                     const platform::RegionalSettings& settings)
-{
+                     const platform::RegionalSettings& settings) {
     return CellTextWriter(workbook, sheet, settings).text(sheet.findCell(row, column), row);
 }
 

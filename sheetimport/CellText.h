@@ -39,8 +39,7 @@ public:
     size_t maxFormattedLength() const;
 
 private:
-    NumberFormatKind kindOf(const Cell& cell) const
-    {
+    NumberFormatKind kindOf(const Cell& cell) const {
         return cell.style < m_kinds.size() ? m_kinds[cell.style] : NumberFormatKind::Number;
     }
 

@@ -13,8 +13,7 @@ constexpr int64_t kNanoDay = 1000000000; // a billionth of a day is the rounding
 constexpr int64_t kMsPerDay = 86400000;
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian), after H. Hinnant.
-void civilFromDays(int64_t z, int& year, int& month, int& day)
-{
+void civilFromDays(int64_t z, int& year, int& month, int& day) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = unsigned(z - era * 146097);
@@ -31,10 +30,10 @@ constexpr int64_t kSerialEpochFromUnix = -25569; // 1899-12-30 in days since 197
 
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
-const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
 
-void appendInt(std::string& out, int value, int minDigits)
-{
+void appendInt(std::string& out, int value, int minDigits) {
     char buffer[12];
     int n = 0;
     unsigned v = unsigned(value < 0 ? -value : value);
@@ -52,8 +51,7 @@ void appendInt(std::string& out, int value, int minDigits)
 
 } // namespace
 
-bool splitSerial(double serial, DateTimeParts& parts)
-{
+bool splitSerial(double serial, DateTimeParts& parts) {
     if (!std::isfinite(serial) || std::fabs(serial) > 4.0e6)
         return false;
     const int64_t nanos = std::llround(std::fabs(serial) * double(kNanoDay));
@@ -77,8 +75,7 @@ bool splitSerial(double serial, DateTimeParts& parts)
     return true;
 }
 
-DateTimePattern::DateTimePattern(std::string_view pattern)
-{
+DateTimePattern::DateTimePattern(std::string_view pattern) {
     const auto isAmPm = [](char c) { return c == 'a' || c == 'A'; };
     // Qt writes h and hh as 12-hour values when the pattern shows AM/PM anywhere.
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -125,7 +122,10 @@ DateTimePattern::DateTimePattern(std::string_view pattern)
         switch (c) {
         case 'd':
             used = std::min<size_t>(repeat, 4);
-            field = used == 1 ? Field::Day : used == 2 ? Field::Day2 : used == 3 ? Field::DayShortName : Field::DayLongName;
+            field = used == 1   ? Field::Day
+                    : used == 2 ? Field::Day2
+                    : used == 3 ? Field::DayShortName
+                                : Field::DayLongName;
             width = used <= 2 ? 2 : used == 3 ? 3 : 9;
             break;
         case 'M':
@@ -197,8 +197,7 @@ DateTimePattern::DateTimePattern(std::string_view pattern)
     }
 }
 
-void DateTimePattern::addLiteral(std::string_view text)
-{
+void DateTimePattern::addLiteral(std::string_view text) {
     if (text.empty())
         return;
     if (!m_tokens.empty() && m_tokens.back().field == Field::Literal &&
@@ -211,33 +210,70 @@ void DateTimePattern::addLiteral(std::string_view text)
     m_maxLength += text.size();
 }
 
-void DateTimePattern::append(std::string& out, const DateTimeParts& p) const
-{
+void DateTimePattern::append(std::string& out, const DateTimeParts& p) const {
     const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
     for (const Token& t : m_tokens) {
         switch (t.field) {
         case Field::Literal:
             out.append(m_literals, t.offset, t.length);
             break;
-        case Field::Day: appendInt(out, p.day, 1); break;
-        case Field::Day2: appendInt(out, p.day, 2); break;
-        case Field::DayShortName: out.append(kDayNames[p.dayOfWeek], 3); break;
-        case Field::DayLongName: out += kDayNames[p.dayOfWeek]; break;
-        case Field::Month: appendInt(out, p.month, 1); break;
-        case Field::Month2: appendInt(out, p.month, 2); break;
-        case Field::MonthShortName: out.append(kMonthNames[p.month - 1], 3); break;
-        case Field::MonthLongName: out += kMonthNames[p.month - 1]; break;
-        case Field::Year2: appendInt(out, p.year % 100, 2); break;
-        case Field::Year4: appendInt(out, p.year, 4); break;
-        case Field::Hour: appendInt(out, m_twelveHour ? hour12 : p.hour, 1); break;
-        case Field::Hour2: appendInt(out, m_twelveHour ? hour12 : p.hour, 2); break;
-        case Field::Hour24: appendInt(out, p.hour, 1); break;
-        case Field::Hour24_2: appendInt(out, p.hour, 2); break;
-        case Field::Minute: appendInt(out, p.minute, 1); break;
-        case Field::Minute2: appendInt(out, p.minute, 2); break;
-        case Field::Second: appendInt(out, p.second, 1); break;
-        case Field::Second2: appendInt(out, p.second, 2); break;
-        case Field::Millisecond3: appendInt(out, p.millisecond, 3); break;
+        case Field::Day:
+            appendInt(out, p.day, 1);
+            break;
+        case Field::Day2:
+            appendInt(out, p.day, 2);
+            break;
+        case Field::DayShortName:
+            out.append(kDayNames[p.dayOfWeek], 3);
+            break;
+        case Field::DayLongName:
+            out += kDayNames[p.dayOfWeek];
+            break;
+        case Field::Month:
+            appendInt(out, p.month, 1);
+            break;
+        case Field::Month2:
+            appendInt(out, p.month, 2);
+            break;
+        case Field::MonthShortName:
+            out.append(kMonthNames[p.month - 1], 3);
+            break;
+        case Field::MonthLongName:
+            out += kMonthNames[p.month - 1];
+            break;
+        case Field::Year2:
+            appendInt(out, p.year % 100, 2);
+            break;
+        case Field::Year4:
+            appendInt(out, p.year, 4);
+            break;
+        case Field::Hour:
+            appendInt(out, m_twelveHour ? hour12 : p.hour, 1);
+            break;
+        case Field::Hour2:
+            appendInt(out, m_twelveHour ? hour12 : p.hour, 2);
+            break;
+        case Field::Hour24:
+            appendInt(out, p.hour, 1);
+            break;
+        case Field::Hour24_2:
+            appendInt(out, p.hour, 2);
+            break;
+        case Field::Minute:
+            appendInt(out, p.minute, 1);
+            break;
+        case Field::Minute2:
+            appendInt(out, p.minute, 2);
+            break;
+        case Field::Second:
+            appendInt(out, p.second, 1);
+            break;
+        case Field::Second2:
+            appendInt(out, p.second, 2);
+            break;
+        case Field::Millisecond3:
+            appendInt(out, p.millisecond, 3);
+            break;
         case Field::Millisecond: {
             // Qt: the fraction of the second without trailing zeros ("5" for 500 ms, "0" for none).
             int ms = p.millisecond;
@@ -253,19 +289,20 @@ void DateTimePattern::append(std::string& out, const DateTimeParts& p) const
             appendInt(out, ms, digits);
             break;
         }
-        case Field::AmPmUpper: out += p.hour < 12 ? "AM" : "PM"; break;
-        case Field::AmPmLower: out += p.hour < 12 ? "am" : "pm"; break;
+        case Field::AmPmUpper:
+            out += p.hour < 12 ? "AM" : "PM";
+            break;
+        case Field::AmPmLower:
+            out += p.hour < 12 ? "am" : "pm";
+            break;
         }
     }
 }
 
 DateTimeTextFormatter::DateTimeTextFormatter(const platform::RegionalSettings& settings)
-    : m_date(settings.shortDateFormat), m_time(settings.longTimeFormat)
-{
-}
+    : m_date(settings.shortDateFormat), m_time(settings.longTimeFormat) {}
 
-bool DateTimeTextFormatter::appendDateTime(std::string& out, double value, bool date1904) const
-{
+bool DateTimeTextFormatter::appendDateTime(std::string& out, double value, bool date1904) const {
     if (!std::isfinite(value))
         return false;
     const double serial = date1904 ? value + kDate1904OffsetDays : value;
@@ -282,8 +319,7 @@ bool DateTimeTextFormatter::appendDateTime(std::string& out, double value, bool 
     return true;
 }
 
-bool DateTimeTextFormatter::appendTimeOfDay(std::string& out, double value) const
-{
+bool DateTimeTextFormatter::appendTimeOfDay(std::string& out, double value) const {
     if (!std::isfinite(value))
         return false;
     double t = std::fabs(value);

@@ -41,9 +41,29 @@ public:
 
 private:
     enum class Field : uint8_t {
-        Literal, Day, Day2, DayShortName, DayLongName, Month, Month2, MonthShortName, MonthLongName,
-        Year2, Year4, Hour, Hour2, Hour24, Hour24_2, Minute, Minute2, Second, Second2,
-        Millisecond, Millisecond3, AmPmUpper, AmPmLower,
+        Literal,
+        Day,
+        Day2,
+        DayShortName,
+        DayLongName,
+        Month,
+        Month2,
+        MonthShortName,
+        MonthLongName,
+        Year2,
+        Year4,
+        Hour,
+        Hour2,
+        Hour24,
+        Hour24_2,
+        Minute,
+        Minute2,
+        Second,
+        Second2,
+        Millisecond,
+        Millisecond3,
+        AmPmUpper,
+        AmPmLower,
     };
     struct Token {
         Field field;

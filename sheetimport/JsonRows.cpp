@@ -23,13 +23,11 @@ class JsonBuffer {
 public:
     using Ch = char;
 
-    explicit JsonBuffer(std::string& text) : m_text(text), m_chunk(kChunkBytes)
-    {
+    explicit JsonBuffer(std::string& text) : m_text(text), m_chunk(kChunkBytes) {
         p = m_chunk.data();
         end = p + m_chunk.size();
     }
-    void reserve(size_t count)
-    {
+    void reserve(size_t count) {
         if (size_t(end - p) >= count)
             return;
         Flush();
@@ -39,13 +37,11 @@ public:
             end = p + m_chunk.size();
         }
     }
-    void Put(char c)
-    {
+    void Put(char c) {
         reserve(1);
         *p++ = c;
     }
-    void Flush()
-    {
+    void Flush() {
         m_text.append(m_chunk.data(), size_t(p - m_chunk.data()));
         p = m_chunk.data();
     }
@@ -60,8 +56,12 @@ private:
 };
 
 // Found by argument-dependent lookup from RapidJSON's writer, in place of its generic versions.
-[[maybe_unused]] inline void PutReserve(JsonBuffer& buffer, size_t count) { buffer.reserve(count); }
-[[maybe_unused]] inline void PutUnsafe(JsonBuffer& buffer, char c) { *buffer.p++ = c; }
+[[maybe_unused]] inline void PutReserve(JsonBuffer& buffer, size_t count) {
+    buffer.reserve(count);
+}
+[[maybe_unused]] inline void PutUnsafe(JsonBuffer& buffer, char c) {
+    *buffer.p++ = c;
+}
 
 using JsonWriter = rapidjson::Writer<JsonBuffer>;
 
@@ -77,8 +77,7 @@ constexpr std::array<uint8_t, 256> kEscapedWidth = [] {
     return w;
 }();
 
-size_t escapedLength(std::string_view text)
-{
+size_t escapedLength(std::string_view text) {
     size_t n = 2;
     for (unsigned char c : text)
         n += kEscapedWidth[c];
@@ -86,8 +85,7 @@ size_t escapedLength(std::string_view text)
 }
 
 // Cells of `row` for the columns of the table, in table order (null where the sheet holds none).
-void findCells(const Sheet& sheet, const Row* row, std::span<const SheetColumn> table, const Cell** found)
-{
+void findCells(const Sheet& sheet, const Row* row, std::span<const SheetColumn> table, const Cell** found) {
     if (!row) {
         std::fill(found, found + table.size(), nullptr);
         return;
@@ -103,8 +101,7 @@ void findCells(const Sheet& sheet, const Row* row, std::span<const SheetColumn> 
 
 // Asks the system to back a big buffer with huge pages where it can: filling hundreds of megabytes
 // page by page otherwise costs more time in page faults than building the text does.
-void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes)
-{
+void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
     if (bytes < 4 * kHugePage)
@@ -112,14 +109,14 @@ void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes)
     const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
     if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // only advice: errors do not matter
+        madvise(reinterpret_cast<void*>(first), last - first,
+                MADV_HUGEPAGE); // only advice: errors do not matter
 #endif
 }
 
 } // namespace
 
-void appendJsonString(std::string& out, std::string_view text)
-{
+void appendJsonString(std::string& out, std::string_view text) {
     out.reserve(out.size() + escapedLength(text));
     JsonBuffer buffer(out);
     JsonWriter writer(buffer);
@@ -128,8 +125,7 @@ void appendJsonString(std::string& out, std::string_view text)
 }
 
 std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
-                         const platform::RegionalSettings& settings)
-{
+                         const platform::RegionalSettings& settings) {
     const CellTextWriter cellText(workbook, sheet, settings);
     const uint32_t rowEnd = sheet.rowExtent(); // rows 1 .. rowEnd-1 (0-based) are the data rows
     std::vector<const Cell*> cells(table.size());

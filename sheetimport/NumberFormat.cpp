@@ -1,13 +1,17 @@
 #include "sheetimport/NumberFormat.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace brindlo::sheet {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view word)
-{
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view word) {
     if (text.size() - at < word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
@@ -17,8 +21,7 @@ bool startsWithNoCase(std::string_view text, size_t at, std::string_view word)
 }
 
 // A bracket like [h], [hh], [mm], [ss]: an elapsed-time field.
-bool isElapsedTimeBracket(std::string_view inner)
-{
+bool isElapsedTimeBracket(std::string_view inner) {
     if (inner.empty())
         return false;
     const char first = lower(inner[0]);
@@ -32,8 +35,7 @@ bool isElapsedTimeBracket(std::string_view inner)
 
 } // namespace
 
-NumberFormatKind classifyFormatCode(std::string_view code)
-{
+NumberFormatKind classifyFormatCode(std::string_view code) {
     bool hasDate = false;
     bool hasTime = false;
     // For the minute rule: the last date/time letter seen, and a month-or-minute 'm' waiting for a
@@ -147,23 +149,17 @@ NumberFormatKind classifyFormatCode(std::string_view code)
     return hasTime ? NumberFormatKind::TimeOfDay : NumberFormatKind::Number;
 }
 
-NumberFormatKind classifyNumberFormat(uint32_t numFmtId, std::string_view code)
-{
+NumberFormatKind classifyNumberFormat(uint32_t numFmtId, std::string_view code) {
     if (!code.empty())
         return classifyFormatCode(code);
-    switch (numFmtId) {
-    case 14: case 15: case 16: case 17: case 22:
-    case 27: case 28: case 29: case 30: case 31: case 36:
-    case 50: case 51: case 54: case 57: case 58:
+    // Built-in dates (14-17, 22) and times (18-21, 45-47), and the East-Asian ids as those locales show them.
+    constexpr uint32_t dateIds[] = {14, 15, 16, 17, 22, 27, 28, 29, 30, 31, 36, 50, 51, 54, 57, 58};
+    constexpr uint32_t timeIds[] = {18, 19, 20, 21, 45, 46, 47, 32, 33, 34, 35, 52, 53, 55, 56};
+    if (std::find(std::begin(dateIds), std::end(dateIds), numFmtId) != std::end(dateIds))
         return NumberFormatKind::DateTime;
-    case 18: case 19: case 20: case 21:
-    case 45: case 46: case 47:
-    case 32: case 33: case 34: case 35:
-    case 52: case 53: case 55: case 56:
+    if (std::find(std::begin(timeIds), std::end(timeIds), numFmtId) != std::end(timeIds))
         return NumberFormatKind::TimeOfDay;
-    default:
-        return NumberFormatKind::Number;
-    }
+    return NumberFormatKind::Number;
 }
 
 } // namespace brindlo::sheet

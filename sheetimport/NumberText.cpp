@@ -5,8 +5,7 @@
 
 namespace brindlo::sheet {
 
-void appendNumberText(std::string& out, double value, std::string_view decimalSymbol)
-{
+void appendNumberText(std::string& out, double value, std::string_view decimalSymbol) {
     if (std::isnan(value)) {
         out += "NAN";
         return;
@@ -22,7 +21,8 @@ void appendNumberText(std::string& out, double value, std::string_view decimalSy
 
     // to_chars rounds the exact binary value correctly: "d.dddddddddddddde+XX", 15 significant digits.
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     const char* p = buffer;
     const bool negative = *p == '-';
     if (negative)
@@ -74,8 +74,7 @@ void appendNumberText(std::string& out, double value, std::string_view decimalSy
     out.append(exponentText, e.ptr);
 }
 
-std::string numberText(double value, std::string_view decimalSymbol)
-{
+std::string numberText(double value, std::string_view decimalSymbol) {
     std::string out;
     appendNumberText(out, value, decimalSymbol);
     return out;

@@ -6,10 +6,10 @@
 namespace brindlo::sheet {
 
 struct SheetColumn {
-    char Letter;                  // 'A' is the first column of the sheet
+    char Letter;                   // 'A' is the first column of the sheet
     std::string_view ComparedText; // the header with its capitals A-Z made small; lower case
     std::string_view JsonKey;
-    std::string_view Message;     // begins with one blank
+    std::string_view Message; // begins with one blank
 
     constexpr unsigned columnIndex() const { return unsigned(Letter - 'A'); }
 };

@@ -8,8 +8,7 @@ namespace brindlo::sheet {
 
 namespace {
 
-std::string asciiLower(std::string_view text)
-{
+std::string asciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z')
@@ -19,8 +18,7 @@ std::string asciiLower(std::string_view text)
 
 } // namespace
 
-std::string fileExtension(const std::string& path)
-{
+std::string fileExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');
@@ -29,8 +27,7 @@ std::string fileExtension(const std::string& path)
     return path.substr(dot);
 }
 
-std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>& showOpenDialog)
-{
+std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>& showOpenDialog) {
     std::optional<std::string> path = showOpenDialog();
     if (!path)
         throw SheetImportError(kNoFileChosenMessage);
@@ -39,8 +36,7 @@ std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>
     return *path;
 }
 
-void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst)
-{
+void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst) {
     if (clearFirst)
         control.clear();
     const std::shared_ptr<const Workbook> previous = control.workbook();
@@ -54,8 +50,7 @@ void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool cle
 }
 
 void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
-                 const platform::RegionalSettings& settings)
-{
+                 const platform::RegionalSettings& settings) {
     const CellTextWriter cellText(workbook, sheet, settings);
     std::string scratch;
     for (const SheetColumn& column : table) {
@@ -66,8 +61,7 @@ void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const S
 }
 
 std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
-                            const platform::RegionalSettings& settings)
-{
+                            const platform::RegionalSettings& settings) {
     static const Workbook emptyWorkbook = [] {
         Workbook w;
         w.sheets.emplace_back();
@@ -76,8 +70,9 @@ std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const S
     const Workbook* workbook = control.workbook().get();
     if (!workbook || workbook->sheets.empty())
         workbook = &emptyWorkbook;
-    const Sheet& sheet =
-        workbook->activeSheet < workbook->sheets.size() ? workbook->sheets[workbook->activeSheet] : workbook->sheets[0];
+    const Sheet& sheet = workbook->activeSheet < workbook->sheets.size()
+                             ? workbook->sheets[workbook->activeSheet]
+                             : workbook->sheets[0];
     checkHeader(*workbook, sheet, table, settings);
     return jsonRowArray(*workbook, sheet, table, settings);
 }

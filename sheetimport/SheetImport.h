@@ -26,9 +26,7 @@ public:
 class HeaderMismatch : public SheetImportError {
 public:
     explicit HeaderMismatch(const SheetColumn& column)
-        : SheetImportError(std::string(column.Message)), m_letter(column.Letter)
-    {
-    }
+        : SheetImportError(std::string(column.Message)), m_letter(column.Letter) {}
     char letter() const { return m_letter; }
 
 private:

@@ -19,8 +19,7 @@ struct CliRun {
     std::string out;
     std::string err;
 
-    std::string lastErrorLine() const
-    {
+    std::string lastErrorLine() const {
         std::string text = err;
         if (!text.empty() && text.back() == '\n')
             text.pop_back();
@@ -29,16 +28,14 @@ struct CliRun {
     }
 };
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string quoted(const std::string& arg)
-{
+std::string quoted(const std::string& arg) {
     std::string q = "'";
     for (char c : arg)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -51,8 +48,7 @@ protected:
 
     std::string path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
 
-    CliRun run(const std::string& locale, const std::vector<std::string>& args) const
-    {
+    CliRun run(const std::string& locale, const std::vector<std::string>& args) const {
         std::string command = "LC_ALL=" + locale + " " + quoted(BRINDLO_CLI_PATH);
         for (const std::string& a : args)
             command += " " + quoted(a);
@@ -68,14 +64,22 @@ protected:
 
     // A Checkout report: headers B..L (A is not checked), a data row, an empty row and a row listed
     // only for its format.
-    std::string writeCheckoutReport(const char* name, const char* paymentHeader = "Payment ID")
-    {
+    std::string writeCheckoutReport(const char* name, const char* paymentHeader = "Payment ID") {
         const std::string file = path(name);
         WrittenWorkbook w(file);
         lxw_worksheet* s = w.addSheet("Report");
-        const char* headers[] = {"Nr.",   "ACTION TYPE", paymentHeader,      "Holding Currency", "Breakdown Type",
-                                 "Holding Currency Amount", "UDF 2", "UDF 3", "Requested On UTC",
-                                 "Processed On UTC", "Compania Aeriana", "Nr bilet"};
+        const char* headers[] = {"Nr.",
+                                 "ACTION TYPE",
+                                 paymentHeader,
+                                 "Holding Currency",
+                                 "Breakdown Type",
+                                 "Holding Currency Amount",
+                                 "UDF 2",
+                                 "UDF 3",
+                                 "Requested On UTC",
+                                 "Processed On UTC",
+                                 "Compania Aeriana",
+                                 "Nr bilet"};
         for (int c = 0; c < 12; ++c)
             worksheet_write_string(s, 0, lxw_col_t(c), headers[c], nullptr);
         worksheet_write_number(s, 1, 0, 1, nullptr);
@@ -106,8 +110,7 @@ constexpr const char* kEmptyCheckoutRow =
     "\"holding_currency_amount\":\"\",\"udf_2\":\"\",\"udf_3\":\"\",\"requested_on_utc\":\"\","
     "\"processed_on_utc\":\"\",\"compania_aeriana\":\"\",\"nr_bilet\":\"\"}";
 
-TEST_F(Cli, CheckoutReportToJsonUnderBothLocales)
-{
+TEST_F(Cli, CheckoutReportToJsonUnderBothLocales) {
     const std::string file = writeCheckoutReport("Raport.XLSX");
     const struct {
         const char* locale;
@@ -122,18 +125,21 @@ TEST_F(Cli, CheckoutReportToJsonUnderBothLocales)
     for (const auto& c : cases) {
         const CliRun r = run(c.locale, {"sheet2json", "--table", "checkout", file});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        const std::string firstRow = std::string("{\"action_type\":\"Capture\",\"payment_id\":\"pay_\\\"x\\\"\\\\1/2\",") +
-                                     "\"holding_currency\":\"EUR\",\"breakdown_type\":\"Gross\\tNet\\nFee\","
-                                     "\"holding_currency_amount\":\"" + c.amount + "\",\"udf_2\":\"007\","
-                                     "\"udf_3\":\"" + c.tiny + "\",\"requested_on_utc\":\"" + c.requested +
-                                     "\",\"processed_on_utc\":\"" + c.processed +
-                                     "\",\"compania_aeriana\":\"Compania Aeriană Română\",\"nr_bilet\":\"40005\"}";
-        EXPECT_EQ(r.out, "[" + firstRow + "," + kEmptyCheckoutRow + "," + kEmptyCheckoutRow + "]\n") << c.locale;
+        const std::string firstRow =
+            std::string("{\"action_type\":\"Capture\",\"payment_id\":\"pay_\\\"x\\\"\\\\1/2\",") +
+            "\"holding_currency\":\"EUR\",\"breakdown_type\":\"Gross\\tNet\\nFee\","
+            "\"holding_currency_amount\":\"" +
+            c.amount +
+            "\",\"udf_2\":\"007\","
+            "\"udf_3\":\"" +
+            c.tiny + "\",\"requested_on_utc\":\"" + c.requested + "\",\"processed_on_utc\":\"" + c.processed +
+            "\",\"compania_aeriana\":\"Compania Aeriană Română\",\"nr_bilet\":\"40005\"}";
+        EXPECT_EQ(r.out, "[" + firstRow + "," + kEmptyCheckoutRow + "," + kEmptyCheckoutRow + "]\n")
+            << c.locale;
     }
 }
 
-TEST_F(Cli, FailuresEndStandardErrorWithTheMessage)
-{
+TEST_F(Cli, FailuresEndStandardErrorWithTheMessage) {
     const std::string wrongHeader = writeCheckoutReport("wrong.xlsx", "Payment ID ");
     const std::string notAWorkbook = path("notes.xlsx");
     std::ofstream(notAWorkbook) << "not a workbook";
@@ -145,7 +151,8 @@ TEST_F(Cli, FailuresEndStandardErrorWithTheMessage)
          " Coloana C din fisier trebuie sa se numeasca \"Payment ID\""},
         {{"sheet2json", "--table", "airline", wrongHeader},
          " Coloana A din fisier trebuie sa se numeasca \"Deb Cred\""},
-        {{"sheet2json", "--table", "checkout", path("report.xls")}, "Extensia fisier trebuie sa fie \"xlsx\""},
+        {{"sheet2json", "--table", "checkout", path("report.xls")},
+         "Extensia fisier trebuie sa fie \"xlsx\""},
         {{"sheet2json", "--table", "checkout", notAWorkbook}, "Unsupported document format"},
         {{"cells", notAWorkbook}, "Unsupported document format"},
         {{"cells", wrongHeader, "--sheet", "Nope"}, "The workbook has no sheet named \"Nope\""},
@@ -161,16 +168,16 @@ TEST_F(Cli, FailuresEndStandardErrorWithTheMessage)
     EXPECT_NE(missing.lastErrorLine(), "");
 }
 
-TEST_F(Cli, HeaderOnlyAirlineSheetOnTheActiveSheet)
-{
+TEST_F(Cli, HeaderOnlyAirlineSheetOnTheActiveSheet) {
     const std::string file = path("airline.xlsx");
     {
         WrittenWorkbook w(file);
         worksheet_write_string(w.addSheet("Old"), 0, 0, "wrong", nullptr);
         lxw_worksheet* s = w.addSheet("Facturi");
-        const char* headers[] = {"Deb Cred",    "Data CH",       "Tip CH",         "Nr Ch", "Moneda CH",
-                                 "Partener CH", "Data FactFI",   "Nr FactFI",      "Partener FactFI",
-                                 "Moneda FactFI", "Valoare FactFI", "LOT",        "Articol", "Extra"};
+        const char* headers[] = {"Deb Cred",        "Data CH",       "Tip CH",         "Nr Ch",
+                                 "Moneda CH",       "Partener CH",   "Data FactFI",    "Nr FactFI",
+                                 "Partener FactFI", "Moneda FactFI", "Valoare FactFI", "LOT",
+                                 "Articol",         "Extra"};
         for (int c = 0; c < 14; ++c)
             worksheet_write_string(s, 0, lxw_col_t(c), headers[c], nullptr);
         worksheet_activate(s);
@@ -181,8 +188,7 @@ TEST_F(Cli, HeaderOnlyAirlineSheetOnTheActiveSheet)
     EXPECT_EQ(r.out, "[]\n");
 }
 
-TEST_F(Cli, CellsListsNonEmptyCellTexts)
-{
+TEST_F(Cli, CellsListsNonEmptyCellTexts) {
     const std::string file = path("cells.xlsx");
     {
         WrittenWorkbook w(file);
@@ -205,8 +211,7 @@ TEST_F(Cli, CellsListsNonEmptyCellTexts)
     EXPECT_EQ(named.out, "A1\t\"first sheet\"\n");
 }
 
-TEST_F(Cli, WrongArgumentsPrintTheUsage)
-{
+TEST_F(Cli, WrongArgumentsPrintTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"unknown"},

@@ -1,6 +1,6 @@
 // Number text, date-time text, number-format classification and the cell text of each kind of cell.
-#include "HandBuiltWorkbook.h"
 #include "sheetimport/CellText.h"
+#include "HandBuiltWorkbook.h"
 #include "sheetimport/DateTimeText.h"
 #include "sheetimport/NumberFormat.h"
 #include "sheetimport/NumberText.h"
@@ -24,8 +24,7 @@ struct NumberCase {
     const char* comma;
 };
 
-TEST(NumberText, FifteenSignificantDigitsFixedOrScientific)
-{
+TEST(NumberText, FifteenSignificantDigitsFixedOrScientific) {
     const NumberCase cases[] = {
         {0.0, "0", "0"},
         {-0.0, "0", "0"},
@@ -68,8 +67,7 @@ struct DateCase {
     const char* text; // nullptr: not a date
 };
 
-TEST(DateTimeText, DateAndTimeOfSerialValues)
-{
+TEST(DateTimeText, DateAndTimeOfSerialValues) {
     const double second = 1.0 / 86400;
     const DateCase cases[] = {
         {0, false, "30.12.1899"},
@@ -79,9 +77,9 @@ TEST(DateTimeText, DateAndTimeOfSerialValues)
         {45000 + 47655 * second, false, "15.03.2023 13:14:15"},
         {45000 + 47655 * second - 4e-11, false, "15.03.2023 13:14:15"}, // noise below the second
         {45000 + 47655 * second + 4e-11, false, "15.03.2023 13:14:15"}, // noise above the second
-        {45000 + 47655.6 * second, false, "15.03.2023 13:14:15"},     // milliseconds never round up
-        {45000 + 0.4 / 86400000, false, "15.03.2023"},                 // rounds to midnight
-        {45000.99999999999, false, "16.03.2023"},                      // rounds to the next midnight
+        {45000 + 47655.6 * second, false, "15.03.2023 13:14:15"},       // milliseconds never round up
+        {45000 + 0.4 / 86400000, false, "15.03.2023"},                  // rounds to midnight
+        {45000.99999999999, false, "16.03.2023"},                       // rounds to the next midnight
         {0, true, "01.01.1904"},
         {43538.25, true, "15.03.2023 06:00:00"},
         {kLastSerialDay, false, "31.12.9999"},
@@ -104,8 +102,7 @@ TEST(DateTimeText, DateAndTimeOfSerialValues)
     }
 }
 
-TEST(DateTimeText, PatternsWithNamesQuotesTwelveHoursAndMilliseconds)
-{
+TEST(DateTimeText, PatternsWithNamesQuotesTwelveHoursAndMilliseconds) {
     DateTimeParts parts;
     ASSERT_TRUE(splitSerial(45000 + (18 * 3600 + 5 * 60 + 9.25) / 86400, parts)); // Wednesday
     const struct {
@@ -135,8 +132,7 @@ TEST(DateTimeText, PatternsWithNamesQuotesTwelveHoursAndMilliseconds)
     EXPECT_EQ(midnightHour, "12 AM");
 }
 
-TEST(NumberFormat, CustomCodesByTheirDateAndTimeParts)
-{
+TEST(NumberFormat, CustomCodesByTheirDateAndTimeParts) {
     using K = NumberFormatKind;
     const struct {
         const char* code;
@@ -181,26 +177,37 @@ TEST(NumberFormat, CustomCodesByTheirDateAndTimeParts)
         EXPECT_EQ(classifyFormatCode(c.code), c.kind) << c.code;
 }
 
-TEST(NumberFormat, BuiltInIdsWhenTheWorkbookDefinesNoCode)
-{
+TEST(NumberFormat, BuiltInIdsWhenTheWorkbookDefinesNoCode) {
     using K = NumberFormatKind;
     const struct {
         uint32_t id;
         const char* code;
         NumberFormatKind kind;
     } cases[] = {
-        {0, "", K::Number},  {1, "", K::Number},       {49, "", K::Number},   {14, "", K::DateTime},
-        {17, "", K::DateTime}, {22, "", K::DateTime},  {18, "", K::TimeOfDay}, {21, "", K::TimeOfDay},
-        {45, "", K::TimeOfDay}, {46, "", K::TimeOfDay}, {47, "", K::TimeOfDay}, {30, "", K::DateTime},
-        {57, "", K::DateTime}, {32, "", K::TimeOfDay}, {56, "", K::TimeOfDay}, {164, "", K::Number},
-        {164, "dd/mm/yyyy", K::DateTime}, {14, "0.00", K::Number},
+        {0, "", K::Number},
+        {1, "", K::Number},
+        {49, "", K::Number},
+        {14, "", K::DateTime},
+        {17, "", K::DateTime},
+        {22, "", K::DateTime},
+        {18, "", K::TimeOfDay},
+        {21, "", K::TimeOfDay},
+        {45, "", K::TimeOfDay},
+        {46, "", K::TimeOfDay},
+        {47, "", K::TimeOfDay},
+        {30, "", K::DateTime},
+        {57, "", K::DateTime},
+        {32, "", K::TimeOfDay},
+        {56, "", K::TimeOfDay},
+        {164, "", K::Number},
+        {164, "dd/mm/yyyy", K::DateTime},
+        {14, "0.00", K::Number},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classifyNumberFormat(c.id, c.code), c.kind) << c.id << " " << c.code;
 }
 
-TEST(CellText, EachKindOfCell)
-{
+TEST(CellText, EachKindOfCell) {
     test::HandBuiltWorkbook b;
     const uint32_t date = b.format(14);
     const uint32_t time = b.format(21);
@@ -230,15 +237,24 @@ TEST(CellText, EachKindOfCell)
         const char* ref;
         const char* text;
     } cases[] = {
-        {"A1", "007"},   {"B1", "7"},
-        {"C1", "1,5"},   {"D1", "TRUE"},
-        {"E1", "FALSE"}, {"F1", "#N/A"},
-        {"G1", "15.03.2023 06:00:00"}, {"H1", "06:00:00"},
-        {"I1", "-1"},    {"J1", "15.03.2023"},
-        {"K1", "  two\nlines "}, {"L1", ""},
-        {"M1", "06:00:00"}, {"Z1", ""},
-        {"A2", "45000,25"}, {"B2", "abc"},
-        {"C2", "TRUE"},  {"D2", "#DIV/0!"},
+        {"A1", "007"},
+        {"B1", "7"},
+        {"C1", "1,5"},
+        {"D1", "TRUE"},
+        {"E1", "FALSE"},
+        {"F1", "#N/A"},
+        {"G1", "15.03.2023 06:00:00"},
+        {"H1", "06:00:00"},
+        {"I1", "-1"},
+        {"J1", "15.03.2023"},
+        {"K1", "  two\nlines "},
+        {"L1", ""},
+        {"M1", "06:00:00"},
+        {"Z1", ""},
+        {"A2", "45000,25"},
+        {"B2", "abc"},
+        {"C2", "TRUE"},
+        {"D2", "#DIV/0!"},
         {"E2", ""},
     };
     for (const auto& c : cases) {
@@ -248,8 +264,7 @@ TEST(CellText, EachKindOfCell)
     EXPECT_EQ(cellText(*workbook, sheet, 0, 6, kAmerican), "3/15/2023 6:00:00 AM");
 }
 
-TEST(CellText, FormulaTextOnASheetThatShowsFormulas)
-{
+TEST(CellText, FormulaTextOnASheetThatShowsFormulas) {
     test::HandBuiltWorkbook b;
     b.number("A1", 2).formula("A1", "=1+1").text("B1", "plain");
     const auto workbook = b.showFormulas().build();

@@ -16,48 +16,41 @@ public:
     HandBuiltWorkbook() : m_workbook(std::make_shared<Workbook>()) {}
 
     // A cell format (index for the `style` arguments): a built-in id, or a custom code.
-    uint32_t format(uint32_t numFmtId, std::string_view code = {})
-    {
+    uint32_t format(uint32_t numFmtId, std::string_view code = {}) {
         m_workbook->cellFormats.push_back({numFmtId, code.empty() ? 0u : m_workbook->addString(code)});
         return uint32_t(m_workbook->cellFormats.size() - 1);
     }
 
-    HandBuiltWorkbook& text(std::string_view ref, std::string_view value, uint32_t style = 0)
-    {
+    HandBuiltWorkbook& text(std::string_view ref, std::string_view value, uint32_t style = 0) {
         Cell& c = cell(ref, style);
         c.type = CellType::String;
         c.text = m_workbook->addString(value);
         return *this;
     }
-    HandBuiltWorkbook& number(std::string_view ref, double value, uint32_t style = 0)
-    {
+    HandBuiltWorkbook& number(std::string_view ref, double value, uint32_t style = 0) {
         Cell& c = cell(ref, style);
         c.type = CellType::Number;
         c.number = value;
         return *this;
     }
-    HandBuiltWorkbook& boolean(std::string_view ref, bool value)
-    {
+    HandBuiltWorkbook& boolean(std::string_view ref, bool value) {
         Cell& c = cell(ref, 0);
         c.type = CellType::Boolean;
         c.boolean = value;
         return *this;
     }
-    HandBuiltWorkbook& error(std::string_view ref, std::string_view code)
-    {
+    HandBuiltWorkbook& error(std::string_view ref, std::string_view code) {
         Cell& c = cell(ref, 0);
         c.type = CellType::Error;
         c.text = m_workbook->addString(code);
         return *this;
     }
-    HandBuiltWorkbook& styleOnly(std::string_view ref, uint32_t style)
-    {
+    HandBuiltWorkbook& styleOnly(std::string_view ref, uint32_t style) {
         cell(ref, style);
         return *this;
     }
     // Turns the cell at `ref` (already given its cached value, or none) into a formula.
-    HandBuiltWorkbook& formula(std::string_view ref, std::string_view formulaText)
-    {
+    HandBuiltWorkbook& formula(std::string_view ref, std::string_view formulaText) {
         const auto [row, column] = parse(ref);
         Cell& c = m_cells[{row, column}];
         c.column = uint16_t(column);
@@ -67,24 +60,20 @@ public:
         return *this;
     }
     // A row the file lists without cells (only for its height or style); 1-based.
-    HandBuiltWorkbook& listedRow(uint32_t rowNumber)
-    {
+    HandBuiltWorkbook& listedRow(uint32_t rowNumber) {
         m_rows.insert(rowNumber - 1);
         return *this;
     }
-    HandBuiltWorkbook& showFormulas()
-    {
+    HandBuiltWorkbook& showFormulas() {
         m_showFormulas = true;
         return *this;
     }
-    HandBuiltWorkbook& date1904()
-    {
+    HandBuiltWorkbook& date1904() {
         m_workbook->date1904 = true;
         return *this;
     }
 
-    std::shared_ptr<Workbook> build()
-    {
+    std::shared_ptr<Workbook> build() {
         Sheet sheet;
         sheet.name = "Sheet1";
         sheet.showFormulas = m_showFormulas;
@@ -100,8 +89,7 @@ public:
         return m_workbook;
     }
 
-    static std::pair<uint32_t, uint32_t> parse(std::string_view ref)
-    {
+    static std::pair<uint32_t, uint32_t> parse(std::string_view ref) {
         uint32_t column = 0;
         size_t i = 0;
         for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
@@ -113,8 +101,7 @@ public:
     }
 
 private:
-    Cell& cell(std::string_view ref, uint32_t style)
-    {
+    Cell& cell(std::string_view ref, uint32_t style) {
         const auto [row, column] = parse(ref);
         Cell& c = m_cells[{row, column}];
         c.column = uint16_t(column);

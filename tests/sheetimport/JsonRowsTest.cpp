@@ -1,8 +1,8 @@
 // The header check and the JSON row array, on workbooks built in memory.
+#include "sheetimport/JsonRows.h"
 #include "HandBuiltWorkbook.h"
 #include "airline/AirlineInvoiceColumns.h"
 #include "checkout/CheckoutReportColumns.h"
-#include "sheetimport/JsonRows.h"
 #include "sheetimport/SheetImport.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,15 @@ constexpr SheetColumn kTwoColumns[] = {
     {'C', "amount", "amount", " Coloana C din fisier trebuie sa se numeasca \"Amount\""},
 };
 
-SpreadsheetContent contentOf(std::shared_ptr<Workbook> workbook)
-{
+SpreadsheetContent contentOf(std::shared_ptr<Workbook> workbook) {
     SpreadsheetContent content;
     content.setWorkbook(std::move(workbook));
     return content;
 }
 
 // The message sheetRowsToJson raises, or nullopt when it succeeds.
-std::optional<std::string> headerFailure(const SpreadsheetContent& content, std::span<const SheetColumn> table)
-{
+std::optional<std::string> headerFailure(const SpreadsheetContent& content,
+                                         std::span<const SheetColumn> table) {
     try {
         sheetRowsToJson(content, table, kRomanian);
         return std::nullopt;
@@ -40,8 +39,7 @@ std::optional<std::string> headerFailure(const SpreadsheetContent& content, std:
     }
 }
 
-TEST(ColumnTables, FollowTheMessageAndKeyRules)
-{
+TEST(ColumnTables, FollowTheMessageAndKeyRules) {
     for (auto table : {checkoutReportColumns(), brindlo::airline::airlineInvoiceColumns()}) {
         char expectedLetter = table.front().Letter;
         for (const SheetColumn& c : table) {
@@ -49,7 +47,8 @@ TEST(ColumnTables, FollowTheMessageAndKeyRules)
             std::string key(c.ComparedText);
             std::replace(key.begin(), key.end(), ' ', '_');
             EXPECT_EQ(c.JsonKey, key);
-            const std::string prefix = std::string(" Coloana ") + c.Letter + " din fisier trebuie sa se numeasca \"";
+            const std::string prefix =
+                std::string(" Coloana ") + c.Letter + " din fisier trebuie sa se numeasca \"";
             ASSERT_EQ(c.Message.substr(0, prefix.size()), prefix);
             std::string header(c.Message.substr(prefix.size(), c.Message.size() - prefix.size() - 1));
             for (char& ch : header)
@@ -62,8 +61,7 @@ TEST(ColumnTables, FollowTheMessageAndKeyRules)
     EXPECT_EQ(brindlo::airline::airlineInvoiceColumns().size(), 13u);
 }
 
-TEST(HeaderCheck, ComparesLowerCasedAsciiExactly)
-{
+TEST(HeaderCheck, ComparesLowerCasedAsciiExactly) {
     const auto first = std::string(kTwoColumns[0].Message);
     const auto second = std::string(kTwoColumns[1].Message);
     const struct {
@@ -74,12 +72,12 @@ TEST(HeaderCheck, ComparesLowerCasedAsciiExactly)
         {"First Name", "Amount", std::nullopt},
         {"FIRST NAME", "AMOUNT", std::nullopt},
         {"first name", "amount", std::nullopt},
-        {"First Name ", "Amount", first},  // trailing blank
-        {"First  Name", "Amount", first},  // two blanks
+        {"First Name ", "Amount", first}, // trailing blank
+        {"First  Name", "Amount", first}, // two blanks
         {"First Name", "Amoun", second},
         {"First Name", "\xC3\x82mount", second}, // a capital beyond ASCII stays as it is
-        {"Name", "Total", first},                 // two wrong headers: the first one counts
-        {nullptr, "Amount", first},                // no cell in a checked column
+        {"Name", "Total", first},                // two wrong headers: the first one counts
+        {nullptr, "Amount", first},              // no cell in a checked column
         {"First Name", nullptr, second},
     };
     for (const auto& c : cases) {
@@ -94,8 +92,7 @@ TEST(HeaderCheck, ComparesLowerCasedAsciiExactly)
     }
 }
 
-TEST(HeaderCheck, FormulaHeaderMissingRowOneAndEmptyControl)
-{
+TEST(HeaderCheck, FormulaHeaderMissingRowOneAndEmptyControl) {
     test::HandBuiltWorkbook withFormula;
     withFormula.text("B1", "first name").formula("B1", "=LOWER(\"FIRST NAME\")").text("C1", "Amount");
     EXPECT_EQ(headerFailure(contentOf(withFormula.build()), kTwoColumns), std::nullopt);
@@ -108,8 +105,7 @@ TEST(HeaderCheck, FormulaHeaderMissingRowOneAndEmptyControl)
               " Coloana B din fisier trebuie sa se numeasca \"Action Type\"");
 }
 
-TEST(JsonRows, EveryRowOfTheRangeWithEveryKey)
-{
+TEST(JsonRows, EveryRowOfTheRangeWithEveryKey) {
     test::HandBuiltWorkbook b;
     const uint32_t date = b.format(14);
     b.text("B1", "First Name").text("C1", "Amount");
@@ -127,15 +123,13 @@ TEST(JsonRows, EveryRowOfTheRangeWithEveryKey)
                     "{\"first_name\":\"\",\"amount\":\"\"}]");
 }
 
-TEST(JsonRows, HeaderOnlySheetGivesAnEmptyArray)
-{
+TEST(JsonRows, HeaderOnlySheetGivesAnEmptyArray) {
     test::HandBuiltWorkbook b;
     b.text("B1", "First Name").text("C1", "Amount");
     EXPECT_EQ(sheetRowsToJson(contentOf(b.build()), kTwoColumns, kRomanian), "[]");
 }
 
-TEST(JsonRows, ActiveSheetIsRead)
-{
+TEST(JsonRows, ActiveSheetIsRead) {
     test::HandBuiltWorkbook b;
     b.text("B1", "wrong");
     auto workbook = b.build();
@@ -146,8 +140,7 @@ TEST(JsonRows, ActiveSheetIsRead)
     EXPECT_EQ(headerFailure(contentOf(workbook), kTwoColumns), std::string(kTwoColumns[1].Message));
 }
 
-TEST(JsonString, EscapesOnlyQuotesBackslashesAndControls)
-{
+TEST(JsonString, EscapesOnlyQuotesBackslashesAndControls) {
     const struct {
         std::string text;
         const char* json;
@@ -160,7 +153,8 @@ TEST(JsonString, EscapesOnlyQuotesBackslashesAndControls)
         {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"\x01\x1f\x7f", "\"\\u0001\\u001F\x7f\""},
-        {"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98", "\"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98\""},
+        {"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98",
+         "\"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98\""},
         {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // Choosing the file and loading it into a spreadsheet content, with the restore after a failed load.
-#include "WrittenWorkbook.h"
 #include "sheetimport/SheetImport.h"
+#include "WrittenWorkbook.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ using namespace brindlo::sheet;
 
 namespace {
 
-std::optional<std::string> choiceFailure(std::optional<std::string> answer)
-{
+std::optional<std::string> choiceFailure(std::optional<std::string> answer) {
     try {
         const std::string path = chooseWorkbookFile([&] { return answer; });
         EXPECT_EQ(path, *answer);
@@ -23,8 +22,7 @@ std::optional<std::string> choiceFailure(std::optional<std::string> answer)
     }
 }
 
-TEST(ChooseWorkbookFile, CancelAndExtensionRule)
-{
+TEST(ChooseWorkbookFile, CancelAndExtensionRule) {
     const std::string wrong = "Extensia fisier trebuie sa fie \"xlsx\"";
     const struct {
         const char* path;
@@ -51,8 +49,7 @@ TEST(ChooseWorkbookFile, CancelAndExtensionRule)
 
 class LoadWorkbook : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         good = m_dir.filePath(QStringLiteral("good.xlsx")).toStdString();
         test::WrittenWorkbook w(good);
@@ -69,8 +66,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(LoadWorkbook, ReplacesTheContent)
-{
+TEST_F(LoadWorkbook, ReplacesTheContent) {
     SpreadsheetContent control;
     int changes = 0;
     control.setOnChanged([&] { ++changes; });
@@ -80,8 +76,7 @@ TEST_F(LoadWorkbook, ReplacesTheContent)
     EXPECT_GE(changes, 1);
 }
 
-TEST_F(LoadWorkbook, FailedLoadLeavesThePreviousWorkbookOrNothing)
-{
+TEST_F(LoadWorkbook, FailedLoadLeavesThePreviousWorkbookOrNothing) {
     for (const std::string* path : {&notAWorkbook, &missing}) {
         for (bool clearFirst : {false, true}) {
             SpreadsheetContent control;
@@ -96,8 +91,7 @@ TEST_F(LoadWorkbook, FailedLoadLeavesThePreviousWorkbookOrNothing)
     }
 }
 
-TEST_F(LoadWorkbook, ContentNoReaderAcceptsIsUnsupported)
-{
+TEST_F(LoadWorkbook, ContentNoReaderAcceptsIsUnsupported) {
     SpreadsheetContent control;
     try {
         loadWorkbook(control, notAWorkbook, true);

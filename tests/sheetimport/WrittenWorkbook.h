@@ -10,13 +10,11 @@ namespace brindlo::sheet::test {
 
 class WrittenWorkbook {
 public:
-    explicit WrittenWorkbook(const std::string& path) : m_workbook(workbook_new(path.c_str()))
-    {
+    explicit WrittenWorkbook(const std::string& path) : m_workbook(workbook_new(path.c_str())) {
         if (!m_workbook)
             throw std::runtime_error("cannot create " + path);
     }
-    ~WrittenWorkbook()
-    {
+    ~WrittenWorkbook() {
         if (m_workbook)
             workbook_close(m_workbook);
     }
@@ -26,8 +24,7 @@ public:
     lxw_worksheet* addSheet(const char* name = nullptr) { return workbook_add_worksheet(m_workbook, name); }
 
     // A cell format with the given number format code, made once per code.
-    lxw_format* numberFormat(const std::string& code)
-    {
+    lxw_format* numberFormat(const std::string& code) {
         auto& f = m_formats[code];
         if (!f) {
             f = workbook_add_format(m_workbook);
@@ -37,8 +34,7 @@ public:
     }
 
     // Writes the file; throws when libxlsxwriter fails.
-    void close()
-    {
+    void close() {
         const lxw_error error = workbook_close(m_workbook);
         m_workbook = nullptr;
         if (error != LXW_NO_ERROR)
