@@ -8,8 +8,7 @@ namespace brindlo::pg {
 
 namespace {
 
-QString trimmedMessage(const char* message)
-{
+QString trimmedMessage(const char* message) {
     QString text = QString::fromUtf8(message ? message : "");
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
@@ -18,8 +17,7 @@ QString trimmedMessage(const char* message)
 
 } // namespace
 
-QString sslModeName(SslMode mode)
-{
+QString sslModeName(SslMode mode) {
     switch (mode) {
     case SslMode::Disable:
         return QStringLiteral("disable");
@@ -37,29 +35,23 @@ QString sslModeName(SslMode mode)
     return QStringLiteral("prefer");
 }
 
-void Result::Clear::operator()(pg_result* r) const
-{
+void Result::Clear::operator()(pg_result* r) const {
     PQclear(r);
 }
 
-int Result::rowCount() const
-{
+int Result::rowCount() const {
     return PQntuples(get());
 }
-int Result::columnCount() const
-{
+int Result::columnCount() const {
     return PQnfields(get());
 }
-QString Result::columnName(int column) const
-{
+QString Result::columnName(int column) const {
     return QString::fromUtf8(PQfname(get(), column));
 }
-unsigned Result::columnType(int column) const
-{
+unsigned Result::columnType(int column) const {
     return PQftype(get(), column);
 }
-int Result::columnIndex(const QString& name) const
-{
+int Result::columnIndex(const QString& name) const {
     for (int c = 0; c < columnCount(); ++c)
         if (columnName(c) == name)
             return c;
@@ -68,67 +60,55 @@ int Result::columnIndex(const QString& name) const
             return c;
     return -1;
 }
-bool Result::isNull(int row, int column) const
-{
+bool Result::isNull(int row, int column) const {
     return PQgetisnull(get(), row, column) != 0;
 }
-QString Result::text(int row, int column) const
-{
+QString Result::text(int row, int column) const {
     return QString::fromUtf8(PQgetvalue(get(), row, column), PQgetlength(get(), row, column));
 }
 
 Connection::Connection(ConnectionSettings settings, bool disconnectedMode)
-    : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode)
-{
-}
+    : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode) {}
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     disconnect();
 }
 
-void Connection::setServer(const QString& server)
-{
+void Connection::setServer(const QString& server) {
     if (server != m_settings.server)
         disconnect();
     m_settings.server = server;
 }
 
-void Connection::setPort(int port)
-{
+void Connection::setPort(int port) {
     if (port != m_settings.port)
         disconnect();
     m_settings.port = port;
 }
 
-void Connection::setDatabase(const QString& database)
-{
+void Connection::setDatabase(const QString& database) {
     if (database != m_settings.database)
         disconnect();
     m_settings.database = database;
 }
 
-void Connection::setDisconnectedMode(bool on)
-{
+void Connection::setDisconnectedMode(bool on) {
     m_disconnectedMode = on;
     releaseIfIdle();
 }
 
-void Connection::connect()
-{
+void Connection::connect() {
     ensureConnected();
 }
 
-void Connection::disconnect()
-{
+void Connection::disconnect() {
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
 }
 
-pg_conn* Connection::ensureConnected()
-{
+pg_conn* Connection::ensureConnected() {
     if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
         disconnect(); // the server went away since the last statement: connect afresh
     if (m_conn)
@@ -143,12 +123,13 @@ pg_conn* Connection::ensureConnected()
     const QByteArray timeout = QByteArray::number(m_settings.connectTimeoutSeconds);
     const QByteArray appName = m_settings.applicationName.toUtf8();
 
-    std::vector<const char*> keys{"host",    "port",           "dbname",          "user",
-                                  "password", "sslmode",       "connect_timeout", "client_encoding",
+    std::vector<const char*> keys{"host",     "port",    "dbname",          "user",
+                                  "password", "sslmode", "connect_timeout", "client_encoding",
                                   "options"};
-    std::vector<const char*> values{host.constData(),     port.constData(),    dbname.constData(),
-                                    user.constData(),     password.constData(), sslmode.constData(),
-                                    timeout.constData(),  "UTF8",              "-c DateStyle=ISO,YMD"};
+    std::vector<const char*> values{
+        host.constData(),      port.constData(),    dbname.constData(),  user.constData(),
+        password.constData(),  sslmode.constData(), timeout.constData(), "UTF8",
+        "-c DateStyle=ISO,YMD"};
     if (!appName.isEmpty()) {
         keys.push_back("application_name");
         values.push_back(appName.constData());
@@ -168,25 +149,21 @@ pg_conn* Connection::ensureConnected()
     return m_conn;
 }
 
-void Connection::releaseIfIdle()
-{
+void Connection::releaseIfIdle() {
     if (m_disconnectedMode && m_useDepth == 0)
         disconnect();
 }
 
-Connection::Use::Use(Connection& connection) : m_connection(connection)
-{
+Connection::Use::Use(Connection& connection) : m_connection(connection) {
     ++m_connection.m_useDepth;
 }
 
-Connection::Use::~Use()
-{
+Connection::Use::~Use() {
     --m_connection.m_useDepth;
     m_connection.releaseIfIdle();
 }
 
-Result Connection::execute(const std::string& sql, const TextParams& params)
-{
+Result Connection::execute(const std::string& sql, const TextParams& params) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
 
@@ -216,8 +193,7 @@ Result Connection::execute(const std::string& sql, const TextParams& params)
     return result;
 }
 
-QString Connection::typeName(unsigned oid)
-{
+QString Connection::typeName(unsigned oid) {
     QString name = builtinTypeName(oid);
     if (!name.isEmpty())
         return name;

@@ -23,7 +23,7 @@ struct ConnectionSettings {
     QString password;
     SslMode sslMode = SslMode::Prefer;
     int connectTimeoutSeconds = 15;
-    QString applicationName;   // empty: not sent
+    QString applicationName; // empty: not sent
 };
 
 // A whole statement result (all rows are fetched at once). Owns the libpq result.
@@ -34,10 +34,10 @@ public:
     int rowCount() const;
     int columnCount() const;
     QString columnName(int column) const;
-    unsigned columnType(int column) const;    // the type OID (a domain reports its base type)
+    unsigned columnType(int column) const;      // the type OID (a domain reports its base type)
     int columnIndex(const QString& name) const; // exact name first, then case-insensitive; -1 if none
     bool isNull(int row, int column) const;
-    QString text(int row, int column) const;  // the value's text form, UTF-8 decoded
+    QString text(int row, int column) const; // the value's text form, UTF-8 decoded
 
 private:
     struct Clear {
@@ -74,7 +74,7 @@ public:
     void setDisconnectedMode(bool on);
 
     bool isConnected() const { return m_conn != nullptr; }
-    void connect();      // does nothing when already connected; throws DatabaseError
+    void connect(); // does nothing when already connected; throws DatabaseError
     void disconnect();
 
     // Keeps the connection open for several statements; in disconnected mode it is released when the

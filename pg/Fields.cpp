@@ -44,32 +44,30 @@ struct NamedOid {
     const char* name;
 };
 constexpr NamedOid kOtherNames[] = {
-    {17, "bytea"},    {20, "int8"},      {26, "oid"},       {114, "json"},       {142, "xml"},
-    {790, "money"},   {1083, "time"},    {1186, "interval"}, {1266, "timetz"},   {1560, "bit"},
-    {1562, "varbit"}, {3802, "jsonb"},   {869, "inet"},      {650, "cidr"},      {829, "macaddr"},
-    {1000, "bool[]"}, {1007, "int4[]"},  {1009, "text[]"},   {2249, "record"},   {705, "unknown"},
+    {17, "bytea"},    {20, "int8"},     {26, "oid"},        {114, "json"},    {142, "xml"},
+    {790, "money"},   {1083, "time"},   {1186, "interval"}, {1266, "timetz"}, {1560, "bit"},
+    {1562, "varbit"}, {3802, "jsonb"},  {869, "inet"},      {650, "cidr"},    {829, "macaddr"},
+    {1000, "bool[]"}, {1007, "int4[]"}, {1009, "text[]"},   {2249, "record"}, {705, "unknown"},
 };
 
 } // namespace
 
-std::span<const AcceptedType> compatibilityTable()
-{
+std::span<const AcceptedType> compatibilityTable() {
     return kTable;
 }
 
-bool accepts(FieldKind kind, Oid oid, const QString& typeName)
-{
+bool accepts(FieldKind kind, Oid oid, const QString& typeName) {
     for (const AcceptedType& row : kTable) {
         if (row.kind != kind)
             continue;
-        if (row.oid != 0 ? row.oid == oid : (oid >= firstNormalObjectId && typeName == QLatin1String(row.name)))
+        if (row.oid != 0 ? row.oid == oid
+                         : (oid >= firstNormalObjectId && typeName == QLatin1String(row.name)))
             return true;
     }
     return false;
 }
 
-QString builtinTypeName(Oid oid)
-{
+QString builtinTypeName(Oid oid) {
     for (const AcceptedType& row : kTable)
         if (row.oid == oid && row.oid != 0)
             return QString::fromLatin1(row.name);
@@ -79,8 +77,7 @@ QString builtinTypeName(Oid oid)
     return {};
 }
 
-QString kindName(const FieldDef& field)
-{
+QString kindName(const FieldDef& field) {
     switch (field.kind) {
     case FieldKind::Text:
         return field.maxLength > 0 ? QStringLiteral("text(%1)").arg(field.maxLength) : QStringLiteral("text");

@@ -11,16 +11,22 @@ namespace brindlo::pg {
 enum class FieldKind { Text, Double, Integer, Boolean, Date, Timestamp, Uuid };
 
 struct FieldDef {
-    QString name;            // the result column's name
+    QString name; // the result column's name
     FieldKind kind = FieldKind::Text;
-    int maxLength = 0;       // text(n): n characters; 0 = unbounded text (or not a text kind)
-    bool required = false;   // the column is declared NOT NULL (informative: queries are read-only)
+    int maxLength = 0;     // text(n): n characters; 0 = unbounded text (or not a text kind)
+    bool required = false; // the column is declared NOT NULL (informative: queries are read-only)
 };
 
 // Shorthands for declaring fields.
-inline FieldDef textField(const QString& name, int maxLength) { return {name, FieldKind::Text, maxLength}; }
-inline FieldDef memoField(const QString& name) { return {name, FieldKind::Text, 0}; }
-inline FieldDef fieldOf(const QString& name, FieldKind kind) { return {name, kind, 0}; }
+inline FieldDef textField(const QString& name, int maxLength) {
+    return {name, FieldKind::Text, maxLength};
+}
+inline FieldDef memoField(const QString& name) {
+    return {name, FieldKind::Text, 0};
+}
+inline FieldDef fieldOf(const QString& name, FieldKind kind) {
+    return {name, kind, 0};
+}
 
 // "text", "text(100)", "double", "integer", "boolean", "date", "timestamp", "uuid".
 QString kindName(const FieldDef& field);
@@ -30,8 +36,8 @@ using Oid = std::uint32_t;
 // One row of the compatibility table: a PostgreSQL type a kind accepts.
 struct AcceptedType {
     FieldKind kind;
-    Oid oid;             // built-in type OID; 0 when the type is found by name (extension types)
-    const char* name;    // PostgreSQL's type name
+    Oid oid;          // built-in type OID; 0 when the type is found by name (extension types)
+    const char* name; // PostgreSQL's type name
 };
 std::span<const AcceptedType> compatibilityTable();
 

@@ -4,18 +4,15 @@ namespace brindlo::pg {
 
 namespace {
 
-bool isIdentStart(QChar c)
-{
+bool isIdentStart(QChar c) {
     return c.isLetter() || c == u'_';
 }
-bool isIdentPart(QChar c)
-{
+bool isIdentPart(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
 }
 
 // Length of the dollar-quote tag starting at i ("$tag$" or "$$"), 0 when there is none.
-qsizetype dollarTagLength(const QString& s, qsizetype i)
-{
+qsizetype dollarTagLength(const QString& s, qsizetype i) {
     qsizetype j = i + 1;
     if (j < s.size() && s[j] == u'$')
         return 2;
@@ -28,8 +25,7 @@ qsizetype dollarTagLength(const QString& s, qsizetype i)
 
 } // namespace
 
-PositionalSql toPositional(const QString& sql)
-{
+PositionalSql toPositional(const QString& sql) {
     PositionalSql out;
     QString text;
     text.reserve(sql.size() + 8);

@@ -7,8 +7,8 @@
 namespace brindlo::pg {
 
 struct PositionalSql {
-    std::string sql;     // UTF-8, with $1..$n in place of the names
-    QStringList names;   // names[i] is the parameter sent as $(i+1); first spelling kept
+    std::string sql;   // UTF-8, with $1..$n in place of the names
+    QStringList names; // names[i] is the parameter sent as $(i+1); first spelling kept
 };
 
 // A name is a colon followed by a letter or underscore and then letters, digits or underscores.

@@ -8,8 +8,7 @@ namespace brindlo::pg {
 
 Parameters::Parameters(const QString& sql) : m_parsed(toPositional(sql)), m_values(m_parsed.names.size()) {}
 
-qsizetype Parameters::indexOf(const QString& name) const
-{
+qsizetype Parameters::indexOf(const QString& name) const {
     const QString bare = name.startsWith(u':') ? name.mid(1) : name;
     for (qsizetype i = 0; i < m_parsed.names.size(); ++i)
         if (m_parsed.names[i].compare(bare, Qt::CaseInsensitive) == 0)
@@ -17,30 +16,26 @@ qsizetype Parameters::indexOf(const QString& name) const
     return -1;
 }
 
-void Parameters::set(const QString& name, const std::optional<QString>& value)
-{
+void Parameters::set(const QString& name, const std::optional<QString>& value) {
     const qsizetype i = indexOf(name);
     if (i < 0)
         throw UsageError(QStringLiteral("Parametrul %1 nu exista").arg(name));
     m_values[static_cast<size_t>(i)] = value;
 }
 
-std::optional<QString> Parameters::get(const QString& name) const
-{
+std::optional<QString> Parameters::get(const QString& name) const {
     const qsizetype i = indexOf(name);
     if (i < 0)
         throw UsageError(QStringLiteral("Parametrul %1 nu exista").arg(name));
     return m_values[static_cast<size_t>(i)];
 }
 
-void Parameters::clear()
-{
+void Parameters::clear() {
     for (auto& value : m_values)
         value.reset();
 }
 
-std::optional<QString> Parameters::textOf(const QVariant& value)
-{
+std::optional<QString> Parameters::textOf(const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
     switch (value.typeId()) {

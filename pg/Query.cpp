@@ -13,8 +13,7 @@ namespace {
 constexpr Oid kDateOid = 1082;
 constexpr Oid kTimestampTzOid = 1184;
 
-std::optional<QDate> parseDate(QStringView text)
-{
+std::optional<QDate> parseDate(QStringView text) {
     // DateStyle ISO: YYYY-MM-DD (years beyond 9999 and BC dates are not read).
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
         return std::nullopt;
@@ -22,8 +21,7 @@ std::optional<QDate> parseDate(QStringView text)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-std::optional<QDateTime> parseTimestamp(const QString& text, Oid oid)
-{
+std::optional<QDateTime> parseTimestamp(const QString& text, Oid oid) {
     if (oid == kDateOid) {
         const auto date = parseDate(text);
         return date ? std::optional(QDateTime(*date, QTime(0, 0))) : std::nullopt;
@@ -79,8 +77,7 @@ std::optional<QDateTime> parseTimestamp(const QString& text, Oid oid)
     return QDateTime(*date, time, QTimeZone(offset)).toLocalTime();
 }
 
-std::optional<double> parseDouble(const QString& text)
-{
+std::optional<double> parseDouble(const QString& text) {
     if (text == QLatin1String("NaN"))
         return std::numeric_limits<double>::quiet_NaN();
     if (text == QLatin1String("Infinity"))
@@ -92,8 +89,7 @@ std::optional<double> parseDouble(const QString& text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-QVariant convert(const FieldDef& field, Oid oid, const QString& text, bool& ok)
-{
+QVariant convert(const FieldDef& field, Oid oid, const QString& text, bool& ok) {
     ok = true;
     switch (field.kind) {
     case FieldKind::Text:
@@ -134,38 +130,32 @@ const QVariant kNull;
 } // namespace
 
 Query::Query(Connection& connection, QString name, const QString& sql, QList<FieldDef> fields)
-    : m_connection(&connection), m_name(std::move(name)), m_sql(sql), m_fields(std::move(fields)), m_params(sql)
-{
-}
+    : m_connection(&connection), m_name(std::move(name)), m_sql(sql), m_fields(std::move(fields)),
+      m_params(sql) {}
 
-void Query::setMaster(const Query* master, QList<std::pair<QString, QString>> paramFromMasterField)
-{
+void Query::setMaster(const Query* master, QList<std::pair<QString, QString>> paramFromMasterField) {
     for (const auto& link : paramFromMasterField)
         (void)m_params.get(link.first); // an unknown parameter is a mistake in the declaration
     m_master = master;
     m_masterLinks = std::move(paramFromMasterField);
 }
 
-void Query::open()
-{
+void Query::open() {
     if (!m_open)
         run();
 }
 
-void Query::close()
-{
+void Query::close() {
     m_open = false;
     m_rows.clear();
     m_current = -1;
 }
 
-void Query::refresh()
-{
+void Query::refresh() {
     run();
 }
 
-void Query::run()
-{
+void Query::run() {
     if (m_master)
         for (const auto& [param, field] : m_masterLinks)
             m_params.set(param, Parameters::textOf(m_master->value(field)));
@@ -178,14 +168,16 @@ void Query::run()
     for (const FieldDef& field : m_fields) {
         const int column = result.columnIndex(field.name);
         if (column < 0)
-            throw FieldError(QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2").arg(field.name, m_name));
+            throw FieldError(
+                QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2").arg(field.name, m_name));
         const Oid oid = result.columnType(column);
         const QString typeName = oid >= firstNormalObjectId ? m_connection->typeName(oid) : QString();
         if (!accepts(field.kind, oid, typeName))
-            throw FieldError(
-                QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, incompatibil cu tipul declarat %4")
-                    .arg(field.name, m_name, typeName.isEmpty() ? m_connection->typeName(oid) : typeName,
-                         kindName(field)));
+            throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
+                                            "incompatibil cu tipul declarat %4")
+                                 .arg(field.name, m_name,
+                                      typeName.isEmpty() ? m_connection->typeName(oid) : typeName,
+                                      kindName(field)));
         columns.push_back(column);
         types.push_back(oid);
     }
@@ -204,8 +196,9 @@ void Query::run()
             bool ok = false;
             row.push_back(convert(field, types[f], text, ok));
             if (!ok)
-                throw FieldError(QStringLiteral("Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
-                                     .arg(text, field.name, m_name, kindName(field)));
+                throw FieldError(
+                    QStringLiteral("Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
+                        .arg(text, field.name, m_name, kindName(field)));
         }
     }
     m_rows = std::move(rows);
@@ -213,44 +206,38 @@ void Query::run()
     m_current = m_rows.empty() ? -1 : 0;
 }
 
-bool Query::setCurrentRow(int row)
-{
+bool Query::setCurrentRow(int row) {
     if (row < 0 || row >= recordCount())
         return false;
     m_current = row;
     return true;
 }
 
-int Query::fieldIndex(const QString& name) const
-{
+int Query::fieldIndex(const QString& name) const {
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
-const QVariant& Query::value(int row, int field) const
-{
+const QVariant& Query::value(int row, int field) const {
     if (row < 0 || row >= recordCount() || field < 0 || field >= m_fields.size())
         return kNull;
     return m_rows[static_cast<size_t>(row)][static_cast<size_t>(field)];
 }
 
-QVariant Query::value(const QString& fieldName) const
-{
+QVariant Query::value(const QString& fieldName) const {
     const int field = fieldIndex(fieldName);
     if (field < 0)
-        throw UsageError(QStringLiteral("Campul %1 nu este declarat in interogarea %2").arg(fieldName, m_name));
+        throw UsageError(
+            QStringLiteral("Campul %1 nu este declarat in interogarea %2").arg(fieldName, m_name));
     return value(m_current, field);
 }
 
 Command::Command(Connection& connection, QString name, const QString& sql)
-    : m_connection(&connection), m_name(std::move(name)), m_params(sql)
-{
-}
+    : m_connection(&connection), m_name(std::move(name)), m_params(sql) {}
 
-void Command::execute()
-{
+void Command::execute() {
     (void)m_connection->execute(m_params.positionalSql(), m_params.values());
 }
 

@@ -26,7 +26,9 @@ public:
 
     // Parameters by name, case-insensitive, bound as text; nullopt (or a parameter never set) is NULL.
     void setParam(const QString& name, const std::optional<QString>& value) { m_params.set(name, value); }
-    void setParamValue(const QString& name, const QVariant& value) { m_params.set(name, Parameters::textOf(value)); }
+    void setParamValue(const QString& name, const QVariant& value) {
+        m_params.set(name, Parameters::textOf(value));
+    }
     std::optional<QString> param(const QString& name) const { return m_params.get(name); }
 
     // Master-detail: at each open or refresh, each listed parameter takes the value of the master's

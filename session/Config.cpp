@@ -9,8 +9,7 @@
 
 namespace brindlo::session {
 
-QString configFilePath()
-{
+QString configFilePath() {
     const QString overridden = qEnvironmentVariable("BRINDLO_CONFIG");
     if (!overridden.isEmpty())
         return overridden;
@@ -25,8 +24,7 @@ QString configFilePath()
 
 namespace {
 
-QString valueText(const QSettings& settings, const QString& key)
-{
+QString valueText(const QSettings& settings, const QString& key) {
     const QVariant value = settings.value(key);
     // An unquoted comma makes QSettings split the value into a list: take the text back whole.
     if (value.typeId() == QMetaType::QStringList)
@@ -36,8 +34,7 @@ QString valueText(const QSettings& settings, const QString& key)
 
 } // namespace
 
-SessionConfig readSessionConfig(const QString& path)
-{
+SessionConfig readSessionConfig(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
         throw SessionError(QStringLiteral("Fisierul de configurare %1 nu exista").arg(path));
@@ -64,7 +61,8 @@ SessionConfig readSessionConfig(const QString& path)
         config.directoryPort = port.toInt(&ok);
         if (!ok || config.directoryPort < 1 || config.directoryPort > 65535)
             throw SessionError(
-                QStringLiteral("Cheia [directory] port din fisierul de configurare %1 nu este un port valid: %2")
+                QStringLiteral(
+                    "Cheia [directory] port din fisierul de configurare %1 nu este un port valid: %2")
                     .arg(path, port));
     }
     config.kivPassword = required(QStringLiteral("kiv"), QStringLiteral("password"));

@@ -15,7 +15,7 @@
 namespace brindlo::session {
 
 struct SessionConfig {
-    QString path;             // the file it was read from
+    QString path; // the file it was read from
     QString directoryHost;
     int directoryPort = 5432;
     QString kivPassword;
@@ -28,6 +28,8 @@ QString configFilePath();
 // Reads the file; a missing or unreadable file, a missing or empty required key, or a bad port is a
 // SessionError naming the file and the key.
 SessionConfig readSessionConfig(const QString& path);
-inline SessionConfig readSessionConfig() { return readSessionConfig(configFilePath()); }
+inline SessionConfig readSessionConfig() {
+    return readSessionConfig(configFilePath());
+}
 
 } // namespace brindlo::session

@@ -11,26 +11,27 @@ namespace brindlo::session {
 
 using pg::FieldKind;
 
-QString passwordTextToSend(const QString& password, const QVariant& pwHashType)
-{
+QString passwordTextToSend(const QString& password, const QVariant& pwHashType) {
     if (!pwHashType.isNull() && pwHashType.toString() == QLatin1String("HashSHA2"))
-        return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+        return QString::fromLatin1(
+            QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
     return password;
 }
 
-QString jasProtocolFor(const QString& jasIp)
-{
+QString jasProtocolFor(const QString& jasIp) {
     return jasIp.contains(QLatin1String("8080")) ? QStringLiteral("http") : QStringLiteral("https");
 }
 
 namespace {
 
-QList<pg::FieldDef> kivMobilFields()
-{
+QList<pg::FieldDef> kivMobilFields() {
     return {
-        {QStringLiteral("nume_firma"), FieldKind::Text, 200}, {QStringLiteral("ip"), FieldKind::Text, 0},
-        {QStringLiteral("port"), FieldKind::Integer, 0},      {QStringLiteral("db_name"), FieldKind::Text, 0},
-        {QStringLiteral("activ"), FieldKind::Boolean, 0},     {QStringLiteral("m_site"), FieldKind::Boolean, 0},
+        {QStringLiteral("nume_firma"), FieldKind::Text, 200},
+        {QStringLiteral("ip"), FieldKind::Text, 0},
+        {QStringLiteral("port"), FieldKind::Integer, 0},
+        {QStringLiteral("db_name"), FieldKind::Text, 0},
+        {QStringLiteral("activ"), FieldKind::Boolean, 0},
+        {QStringLiteral("m_site"), FieldKind::Boolean, 0},
         {QStringLiteral("pw_hash_type"), FieldKind::Text, 23},
     };
 }
@@ -52,12 +53,10 @@ private:
 LoginAttempt::LoginAttempt(TdmCon& dm)
     : dsKivMobil(dm.conKivMob, QStringLiteral("dsKivMobil"),
                  QStringLiteral("select * from m_firma where nume_firma = :pNumeFirma ;"), kivMobilFields()),
-      m_dm(&dm)
-{
-}
+      m_dm(&dm) {}
 
-void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle, const QString& rememberedLoginPath)
-{
+void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
+                       const QString& rememberedLoginPath) {
     TdmCon& dm = *m_dm;
 
     // Remembered before any check, so that a failed attempt is remembered too.
@@ -85,8 +84,9 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
 
     dm.dsEmitent.close();
     dm.dsEmitent.setParam(QStringLiteral("pEmitent"), input.user);
-    dm.dsEmitent.setParam(QStringLiteral("pP"),
-                          passwordTextToSend(input.password, dsKivMobil.value(QStringLiteral("pw_hash_type"))));
+    dm.dsEmitent.setParam(
+        QStringLiteral("pP"),
+        passwordTextToSend(input.password, dsKivMobil.value(QStringLiteral("pw_hash_type"))));
     dm.dsEmitent.open();
     if (dm.dsEmitent.isEmpty())
         throw SessionError(QStringLiteral("User, Password eronate"));

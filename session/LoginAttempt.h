@@ -20,9 +20,9 @@ QString passwordTextToSend(const QString& password, const QVariant& pwHashType);
 QString jasProtocolFor(const QString& jasIp);
 
 struct LoginInput {
-    QString company;   // the Company box, as typed
-    QString user;      // the UserName box, as typed
-    QString password;  // the Password box, as typed
+    QString company;  // the Company box, as typed
+    QString user;     // the UserName box, as typed
+    QString password; // the Password box, as typed
 };
 
 class LoginAttempt {

@@ -17,13 +17,11 @@ const QString kCompany = QStringLiteral("company");
 const QString kUsername = QStringLiteral("username");
 } // namespace
 
-QString rememberedLoginPath()
-{
+QString rememberedLoginPath() {
     return platform::joinFolderAndFile(platform::roamingAppDataFolder(), QStringLiteral("KivMirvel.json"));
 }
 
-void saveRememberedLogin(const QString& path, const RememberedLogin& login)
-{
+void saveRememberedLogin(const QString& path, const RememberedLogin& login) {
     auto fail = [&](const QString& reason) {
         throw SessionError(QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(path, reason));
     };
@@ -42,8 +40,7 @@ void saveRememberedLogin(const QString& path, const RememberedLogin& login)
         fail(file.errorString());
 }
 
-std::optional<RememberedLogin> loadRememberedLogin(const QString& path)
-{
+std::optional<RememberedLogin> loadRememberedLogin(const QString& path) {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QFile file(path);
@@ -57,7 +54,8 @@ std::optional<RememberedLogin> loadRememberedLogin(const QString& path)
                        (!object.contains(kUsername) || object.value(kUsername).isString());
     if (!valid)
         throw SessionError(
-            QStringLiteral("Fisierul %1 nu contine o autentificare memorata (company, username) valida").arg(path));
+            QStringLiteral("Fisierul %1 nu contine o autentificare memorata (company, username) valida")
+                .arg(path));
     return RememberedLogin{object.value(kCompany).toString(), object.value(kUsername).toString()};
 }
 

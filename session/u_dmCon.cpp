@@ -15,20 +15,17 @@ namespace {
 using Texts = std::initializer_list<std::pair<const char16_t*, int>>;
 using Names = std::initializer_list<const char16_t*>;
 
-void addTexts(QList<FieldDef>& fields, Texts texts)
-{
+void addTexts(QList<FieldDef>& fields, Texts texts) {
     for (const auto& [name, length] : texts)
         fields.append({QString::fromUtf16(name), FieldKind::Text, length});
 }
 
-void addKind(QList<FieldDef>& fields, FieldKind kind, Names names)
-{
+void addKind(QList<FieldDef>& fields, FieldKind kind, Names names) {
     for (const char16_t* name : names)
         fields.append({QString::fromUtf16(name), kind, 0});
 }
 
-QList<FieldDef> emitentFields()
-{
+QList<FieldDef> emitentFields() {
     QList<FieldDef> f;
     addTexts(f, {{u"emitent", 100},
                  {u"emitent_corect", 100},
@@ -96,16 +93,14 @@ QList<FieldDef> emitentFields()
     return f;
 }
 
-QList<FieldDef> aplicatieMobEmitentFields()
-{
+QList<FieldDef> aplicatieMobEmitentFields() {
     QList<FieldDef> f;
     addTexts(f, {{u"aplicatie_mob", 100}, {u"emitent", 100}});
     f.append({QStringLiteral("rol"), FieldKind::Text, 0});
     return f;
 }
 
-QList<FieldDef> euFields()
-{
+QList<FieldDef> euFields() {
     QList<FieldDef> f;
     addTexts(f, {{u"cod_cci", 20},
                  {u"atribut_fiscal", 3},
@@ -204,17 +199,17 @@ QList<FieldDef> euFields()
     addKind(f, FieldKind::Date,
             {u"reg_comert_data", u"reg_comert_data_suc", u"data_incep_activitate", u"data_gen_fact",
              u"data_denominare", u"data_avans", u"data_lichidare"});
-    addKind(f, FieldKind::Integer, {u"formula_calcul_penalitati", u"rotunjire_avans", u"rotunjire_lichidare"});
+    addKind(f, FieldKind::Integer,
+            {u"formula_calcul_penalitati", u"rotunjire_avans", u"rotunjire_lichidare"});
     addKind(f, FieldKind::Double,
             {u"nr_pers_hand_suta_ang", u"proc_avans_co", u"proc_avans", u"proc_diminuare_bugetari",
              u"proc_impozit_profit", u"proc_deductibilitate", u"norma", u"val_limita_casa_lei",
-             u"proc_penaliz_intirziere", u"cod_forma_proprietate", u"cod_forma_organizare", u"cod_tip_societate",
-             u"cod_siruta"});
+             u"proc_penaliz_intirziere", u"cod_forma_proprietate", u"cod_forma_organizare",
+             u"cod_tip_societate", u"cod_siruta"});
     return f;
 }
 
-brindlo::pg::ConnectionSettings conKivDesign()
-{
+brindlo::pg::ConnectionSettings conKivDesign() {
     brindlo::pg::ConnectionSettings s;
     s.server = QStringLiteral("192.168.1.100"); // design address; each login replaces it
     s.port = 5432;
@@ -225,8 +220,7 @@ brindlo::pg::ConnectionSettings conKivDesign()
     return s;
 }
 
-brindlo::pg::ConnectionSettings conKivMobDesign()
-{
+brindlo::pg::ConnectionSettings conKivMobDesign() {
     brindlo::pg::ConnectionSettings s;
     s.port = 5432;
     s.database = QStringLiteral("kiv_mob");
@@ -237,13 +231,11 @@ brindlo::pg::ConnectionSettings conKivMobDesign()
 }
 
 TcxStyle style(const char* name, std::optional<QColor> color, std::optional<QColor> textColor = {},
-               std::optional<QFont> font = {})
-{
+               std::optional<QFont> font = {}) {
     return {QString::fromLatin1(name), color, textColor, font};
 }
 
-QFont msSansSerif8(bool bold)
-{
+QFont msSansSerif8(bool bold) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     font.setBold(bold);
@@ -251,8 +243,7 @@ QFont msSansSerif8(bool bold)
     return font;
 }
 
-TcxGridTableViewStyleSheet devExpressStyleSheet()
-{
+TcxGridTableViewStyleSheet devExpressStyleSheet() {
     const QColor black(0, 0, 0), white(255, 255, 255), navy(0, 0, 128);
     const QColor lightYellow(255, 255, 225), gold(254, 213, 71), blue(49, 106, 197), lightBlue(164, 196, 235);
     TcxGridTableViewStyleSheet sheet;
@@ -282,24 +273,22 @@ TdmCon::TdmCon(QObject* parent)
       dsEmitent(conKiv, QStringLiteral("dsEmitent"),
                 QStringLiteral("select * from emitent where emitent = :pEmitent and operator_parola = :pP ;"),
                 emitentFields()),
-      dsAplicatieMobEmitent(conKiv, QStringLiteral("dsAplicatieMobEmitent"),
-                            QStringLiteral("select * from aplicatie_mob_emitent where emitent = :pEmitent and "
-                                           "lower(aplicatie_mob) = lower(:pAplicatieMob) ;"),
-                            aplicatieMobEmitentFields()),
+      dsAplicatieMobEmitent(
+          conKiv, QStringLiteral("dsAplicatieMobEmitent"),
+          QStringLiteral("select * from aplicatie_mob_emitent where emitent = :pEmitent and "
+                         "lower(aplicatie_mob) = lower(:pAplicatieMob) ;"),
+          aplicatieMobEmitentFields()),
       dsEu(conKiv, QStringLiteral("dsEu"), QStringLiteral("select * from eu ;"), euFields()),
-      GridTableViewStyleSheetDevExpress(devExpressStyleSheet())
-{
+      GridTableViewStyleSheetDevExpress(devExpressStyleSheet()) {
     setObjectName(QStringLiteral("dmCon"));
 }
 
-TdmCon::~TdmCon()
-{
+TdmCon::~TdmCon() {
     if (dmCon == this)
         dmCon = nullptr;
 }
 
-void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config)
-{
+void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config) {
     conKivMob.setServer(config.directoryHost);
     conKivMob.setPort(config.directoryPort);
     conKivMob.setPassword(config.kivPassword);

@@ -17,7 +17,7 @@ struct SessionConfig;
 // One named style of the grid style sheet; an absent value leaves the grid's own.
 struct TcxStyle {
     QString name;
-    std::optional<QColor> color;      // background
+    std::optional<QColor> color; // background
     std::optional<QColor> textColor;
     std::optional<QFont> font;
 };

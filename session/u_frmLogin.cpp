@@ -10,8 +10,7 @@
 
 TfrmLogin* frmLogin = nullptr;
 
-static TdmCon& globalDataModule()
-{
+static TdmCon& globalDataModule() {
     Q_ASSERT_X(dmCon, "TfrmLogin", "dmCon is created before frmLogin");
     return *dmCon;
 }
@@ -19,8 +18,7 @@ static TdmCon& globalDataModule()
 TfrmLogin::TfrmLogin(QWidget* parent) : TfrmLogin(globalDataModule(), parent) {}
 
 TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TfrmLogin>()), m_login(dm)
-{
+    : QDialog(parent), m_ui(std::make_unique<Ui::TfrmLogin>()), m_login(dm) {
     m_ui->setupUi(this);
     Label1 = m_ui->Label1;
     Label2 = m_ui->Label2;
@@ -35,21 +33,18 @@ TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TfrmLogin::Button1Click);
 }
 
-TfrmLogin::~TfrmLogin()
-{
+TfrmLogin::~TfrmLogin() {
     if (frmLogin == this)
         frmLogin = nullptr;
 }
 
-void TfrmLogin::showEvent(QShowEvent* event)
-{
+void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when the window system merely restores it
         FormShow();
 }
 
-void TfrmLogin::FormShow()
-{
+void TfrmLogin::FormShow() {
     Edit1->clear();
     Edit2->clear();
     brindlo::ui::runHandler(this, [this] {
@@ -61,8 +56,7 @@ void TfrmLogin::FormShow()
     Edit3->setFocus();
 }
 
-void TfrmLogin::Button1Click()
-{
+void TfrmLogin::Button1Click() {
     brindlo::ui::runHandler(this, [this] {
         m_login.run({Edit1->text(), Edit2->text(), Edit3->text()}, applicationTitleProvider(),
                     rememberedLoginPathProvider());

@@ -15,8 +15,7 @@ using brindlo::test::testSettings;
 
 namespace {
 
-QString messageOf(const std::function<void()>& f)
-{
+QString messageOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -27,8 +26,7 @@ QString messageOf(const std::function<void()>& f)
 
 } // namespace
 
-TEST(NamedParameters, BecomePositionalOutsideQuotesCommentsAndCasts)
-{
+TEST(NamedParameters, BecomePositionalOutsideQuotesCommentsAndCasts) {
     struct Case {
         const char* sql;
         const char* expected;
@@ -51,8 +49,7 @@ TEST(NamedParameters, BecomePositionalOutsideQuotesCommentsAndCasts)
     }
 }
 
-TEST(KindCompatibility, EachPostgresTypeOpensAsTheKindsItSuits)
-{
+TEST(KindCompatibility, EachPostgresTypeOpensAsTheKindsItSuits) {
     BRINDLO_REQUIRE_TEST_SERVER();
     test::ScratchDatabase db;
     Connection connection(db.settings());
@@ -103,30 +100,32 @@ TEST(KindCompatibility, EachPostgresTypeOpensAsTheKindsItSuits)
             const FieldDef field = fieldOf(column, kind);
             const QString message = messageOf([&] { query.open(); });
             if (rows[i].accepted.count(kind)) {
-                EXPECT_EQ(message, QStringLiteral("<no error>")) << rows[i].sqlType << " as " << kindName(field).toStdString();
+                EXPECT_EQ(message, QStringLiteral("<no error>"))
+                    << rows[i].sqlType << " as " << kindName(field).toStdString();
             } else {
                 EXPECT_TRUE(message.contains(column) && message.contains(kindName(field)) &&
                             message.contains(QString::fromLatin1(rows[i].typeName)))
-                    << rows[i].sqlType << " as " << kindName(field).toStdString() << ": " << message.toStdString();
+                    << rows[i].sqlType << " as " << kindName(field).toStdString() << ": "
+                    << message.toStdString();
                 EXPECT_FALSE(query.isOpen());
             }
         }
     }
 }
 
-TEST(Query, ReadsTypedValuesAndBindsParametersAsText)
-{
+TEST(Query, ReadsTypedValuesAndBindsParametersAsText) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
-    Query query(connection, QStringLiteral("dsValues"),
-                QStringLiteral("select :pText as t, :pNull::text as n, lower(:pText) as low, 12.25::numeric as d,"
-                               " 7::int8 as i, true as b, date '2024-02-29' as dt,"
-                               " timestamp '2024-02-29 13:45:07.5' as ts,"
-                               " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid as u"),
-                {memoField(QStringLiteral("t")), memoField(QStringLiteral("n")), memoField(QStringLiteral("low")),
-                 fieldOf(QStringLiteral("d"), FieldKind::Double), fieldOf(QStringLiteral("i"), FieldKind::Integer),
-                 fieldOf(QStringLiteral("b"), FieldKind::Boolean), fieldOf(QStringLiteral("dt"), FieldKind::Date),
-                 fieldOf(QStringLiteral("ts"), FieldKind::Timestamp), fieldOf(QStringLiteral("u"), FieldKind::Uuid)});
+    Query query(
+        connection, QStringLiteral("dsValues"),
+        QStringLiteral("select :pText as t, :pNull::text as n, lower(:pText) as low, 12.25::numeric as d,"
+                       " 7::int8 as i, true as b, date '2024-02-29' as dt,"
+                       " timestamp '2024-02-29 13:45:07.5' as ts,"
+                       " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid as u"),
+        {memoField(QStringLiteral("t")), memoField(QStringLiteral("n")), memoField(QStringLiteral("low")),
+         fieldOf(QStringLiteral("d"), FieldKind::Double), fieldOf(QStringLiteral("i"), FieldKind::Integer),
+         fieldOf(QStringLiteral("b"), FieldKind::Boolean), fieldOf(QStringLiteral("dt"), FieldKind::Date),
+         fieldOf(QStringLiteral("ts"), FieldKind::Timestamp), fieldOf(QStringLiteral("u"), FieldKind::Uuid)});
     const QString hostile = QStringLiteral("O'Brien\"; drop table x; -- ăîșț");
     query.setParam(QStringLiteral("ptext"), hostile); // names are found case-insensitively
     query.open();
@@ -138,7 +137,8 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText)
     EXPECT_EQ(query.value(QStringLiteral("i")).toInt(), 7);
     EXPECT_EQ(query.value(QStringLiteral("b")).toBool(), true);
     EXPECT_EQ(query.value(QStringLiteral("dt")).toDate(), QDate(2024, 2, 29));
-    EXPECT_EQ(query.value(QStringLiteral("ts")).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 500)));
+    EXPECT_EQ(query.value(QStringLiteral("ts")).toDateTime(),
+              QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 500)));
     EXPECT_EQ(query.text(QStringLiteral("u")), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
     EXPECT_THROW(query.setParam(QStringLiteral("pMissing"), QString()), UsageError);
 
@@ -146,12 +146,12 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText)
     Query big(connection, QStringLiteral("dsBig"), QStringLiteral("select 3000000000::int8 as i"),
               {fieldOf(QStringLiteral("i"), FieldKind::Integer)});
     const QString message = messageOf([&] { big.open(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("3000000000")) && message.contains(QStringLiteral("i"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("3000000000")) && message.contains(QStringLiteral("i")))
+        << message.toStdString();
     EXPECT_FALSE(big.isOpen());
 }
 
-TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows)
-{
+TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
     Query query(connection, QStringLiteral("dsDiv"), QStringLiteral("select 10 / :pD::int as x"),
@@ -167,11 +167,11 @@ TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows)
 
     Query missing(connection, QStringLiteral("dsMissing"), QStringLiteral("select 1 as a"),
                   {fieldOf(QStringLiteral("a"), FieldKind::Integer), memoField(QStringLiteral("b"))});
-    EXPECT_EQ(messageOf([&] { missing.open(); }), QStringLiteral("Campul b lipseste din rezultatul interogarii dsMissing"));
+    EXPECT_EQ(messageOf([&] { missing.open(); }),
+              QStringLiteral("Campul b lipseste din rezultatul interogarii dsMissing"));
 }
 
-TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconnects)
-{
+TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconnects) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection released(testSettings(QStringLiteral("kiv_demo")), /*disconnectedMode=*/true);
     Connection kept(testSettings(QStringLiteral("kiv_demo")));
@@ -186,7 +186,8 @@ TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconn
     EXPECT_TRUE(kept.isConnected());
     kept.setDatabase(QStringLiteral("kiv_mob"));
     EXPECT_FALSE(kept.isConnected());
-    Query query(kept, QStringLiteral("ds"), QStringLiteral("select current_database() as db"), {memoField(QStringLiteral("db"))});
+    Query query(kept, QStringLiteral("ds"), QStringLiteral("select current_database() as db"),
+                {memoField(QStringLiteral("db"))});
     query.open();
     EXPECT_EQ(query.text(QStringLiteral("db")), QStringLiteral("kiv_mob"));
 
@@ -197,15 +198,17 @@ TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconn
     EXPECT_TRUE(message.contains(QString::number(port))) << message.toStdString();
 }
 
-TEST(Query, DetailTakesItsParametersFromTheMastersCurrentRow)
-{
+TEST(Query, DetailTakesItsParametersFromTheMastersCurrentRow) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
-    Query master(connection, QStringLiteral("dsMaster"), QStringLiteral("select n, 'r' || n as label from generate_series(1, 3) n"),
+    Query master(connection, QStringLiteral("dsMaster"),
+                 QStringLiteral("select n, 'r' || n as label from generate_series(1, 3) n"),
                  {fieldOf(QStringLiteral("n"), FieldKind::Integer), memoField(QStringLiteral("label"))});
-    Query detail(connection, QStringLiteral("dsDetail"), QStringLiteral("select :pN::int * 10 as m, :pLabel as l"),
+    Query detail(connection, QStringLiteral("dsDetail"),
+                 QStringLiteral("select :pN::int * 10 as m, :pLabel as l"),
                  {fieldOf(QStringLiteral("m"), FieldKind::Integer), memoField(QStringLiteral("l"))});
-    detail.setMaster(&master, {{QStringLiteral("pN"), QStringLiteral("n")}, {QStringLiteral("pLabel"), QStringLiteral("label")}});
+    detail.setMaster(&master, {{QStringLiteral("pN"), QStringLiteral("n")},
+                               {QStringLiteral("pLabel"), QStringLiteral("label")}});
     master.open();
     ASSERT_EQ(master.recordCount(), 3);
     master.next();
@@ -217,13 +220,14 @@ TEST(Query, DetailTakesItsParametersFromTheMastersCurrentRow)
     EXPECT_EQ(detail.value(QStringLiteral("m")).toInt(), 30);
 }
 
-TEST(Command, CallsAStoredFunctionAndRaisesItsMessage)
-{
+TEST(Command, CallsAStoredFunctionAndRaisesItsMessage) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
-    connection.execute("create function pg_temp.f_check(pa text, pb text) returns void language plpgsql as $$"
-                       " begin if pb is null then raise exception 'Argumentul % lipseste', pa; end if; end $$");
-    Command call(connection, QStringLiteral("spCheck"), QStringLiteral("SELECT * FROM pg_temp.f_check(:pA, :pB)"));
+    connection.execute(
+        "create function pg_temp.f_check(pa text, pb text) returns void language plpgsql as $$"
+        " begin if pb is null then raise exception 'Argumentul % lipseste', pa; end if; end $$");
+    Command call(connection, QStringLiteral("spCheck"),
+                 QStringLiteral("SELECT * FROM pg_temp.f_check(:pA, :pB)"));
     call.setParam(QStringLiteral("pA"), QStringLiteral("x"));
     call.setParam(QStringLiteral("pB"), QStringLiteral("y"));
     EXPECT_NO_THROW(call.execute());

@@ -9,8 +9,7 @@
 
 namespace brindlo::test {
 
-pg::ConnectionSettings testSettings(const QString& database)
-{
+pg::ConnectionSettings testSettings(const QString& database) {
     const auto server = testServer();
     pg::ConnectionSettings s;
     if (server) {
@@ -24,8 +23,7 @@ pg::ConnectionSettings testSettings(const QString& database)
     return s;
 }
 
-QString uniqueName(const QString& prefix)
-{
+QString uniqueName(const QString& prefix) {
     static int counter = 0;
     return QStringLiteral("%1_%2_%3_%4")
         .arg(prefix)
@@ -34,8 +32,7 @@ QString uniqueName(const QString& prefix)
         .arg(QRandomGenerator::global()->bounded(100000));
 }
 
-int unusedPort()
-{
+int unusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -53,14 +50,12 @@ int unusedPort()
 
 // CREATE/DROP DATABASE take an identifier, which cannot be a bound parameter; the names come from
 // uniqueName() only (letters, digits, '_').
-ScratchDatabase::ScratchDatabase() : m_name(uniqueName(QStringLiteral("brindlo_scratch")))
-{
+ScratchDatabase::ScratchDatabase() : m_name(uniqueName(QStringLiteral("brindlo_scratch"))) {
     pg::Connection admin(testSettings(QStringLiteral("kiv_mob")));
     admin.execute(QStringLiteral("create database %1").arg(m_name).toStdString());
 }
 
-ScratchDatabase::~ScratchDatabase()
-{
+ScratchDatabase::~ScratchDatabase() {
     try {
         pg::Connection admin(testSettings(QStringLiteral("kiv_mob")));
         admin.execute(QStringLiteral("drop database if exists %1 with (force)").arg(m_name).toStdString());

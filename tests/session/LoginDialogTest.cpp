@@ -21,8 +21,7 @@ struct DialogUnderTest {
     TfrmLogin dialog{dm};
     QString rememberedPath = QString::fromStdString(test::privateHome()) + u'/' +
                              test::uniqueName(QStringLiteral("roaming")) + QStringLiteral("/KivMirvel.json");
-    DialogUnderTest()
-    {
+    DialogUnderTest() {
         dialog.rememberedLoginPathProvider = [this] { return rememberedPath; };
         dialog.applicationTitleProvider = [] { return QStringLiteral("Brindlo"); };
     }
@@ -30,8 +29,7 @@ struct DialogUnderTest {
 
 } // namespace
 
-TEST(LoginDialog, ControlsTabOrderAndDefaultButton)
-{
+TEST(LoginDialog, ControlsTabOrderAndDefaultButton) {
     DialogUnderTest t;
     TfrmLogin& d = t.dialog;
     EXPECT_EQ(d.objectName(), QStringLiteral("frmLogin"));
@@ -54,9 +52,9 @@ TEST(LoginDialog, ControlsTabOrderAndDefaultButton)
     }
 }
 
-TEST(LoginDialog, RemembersTheLastAttemptAndReportsAnUnreadableFile)
-{
-    qputenv("BRINDLO_CONFIG", QByteArray("/nonexistent/Brindlo.ini")); // the attempt stops at the configuration
+TEST(LoginDialog, RemembersTheLastAttemptAndReportsAnUnreadableFile) {
+    qputenv("BRINDLO_CONFIG",
+            QByteArray("/nonexistent/Brindlo.ini")); // the attempt stops at the configuration
     ui::TestAnswers answers;
     DialogUnderTest t;
     TfrmLogin& d = t.dialog;
@@ -69,7 +67,8 @@ TEST(LoginDialog, RemembersTheLastAttemptAndReportsAnUnreadableFile)
     QTest::keyClicks(d.Edit3, QStringLiteral("secret"));
     d.Button1->click();
     ASSERT_EQ(answers.shown.size(), 1);
-    EXPECT_EQ(answers.shown[0].text, QStringLiteral("Fisierul de configurare /nonexistent/Brindlo.ini nu exista."));
+    EXPECT_EQ(answers.shown[0].text,
+              QStringLiteral("Fisierul de configurare /nonexistent/Brindlo.ini nu exista."));
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.Edit3->text(), QStringLiteral("secret"));
     d.close(); // the window's close button
@@ -94,8 +93,7 @@ TEST(LoginDialog, RemembersTheLastAttemptAndReportsAnUnreadableFile)
     qunsetenv("BRINDLO_CONFIG");
 }
 
-TEST(LoginDialog, FailedAttemptKeepsTheDialogOpenAndSuccessAcceptsIt)
-{
+TEST(LoginDialog, FailedAttemptKeepsTheDialogOpenAndSuccessAcceptsIt) {
     BRINDLO_REQUIRE_TEST_SERVER();
     test::writeTestConfig();
     ui::TestAnswers answers;

@@ -15,30 +15,28 @@ using brindlo::session::LoginInput;
 
 namespace {
 
-QString sha256Hex(const QString& text)
-{
+QString sha256Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString testHost()
-{
+QString testHost() {
     return QString::fromStdString(test::testServer()->host);
 }
 
 // How far a failed attempt got: each stage includes the changes of the ones before it.
 enum class Reached {
-    Nothing,          // not even the remembered-login file
-    Directory,        // remembered-login file and glNumeFirma
-    CompanyDatabase,  // conKiv points at the company database with SSL prefer
-    RightsQuery,      // dsAplicatieMobEmitent stays open (and empty)
-    Settings,         // glUser, glUserPass, glDataBase, glUserRol, glEuPL are set
+    Nothing,         // not even the remembered-login file
+    Directory,       // remembered-login file and glNumeFirma
+    CompanyDatabase, // conKiv points at the company database with SSL prefer
+    RightsQuery,     // dsAplicatieMobEmitent stays open (and empty)
+    Settings,        // glUser, glUserPass, glDataBase, glUserRol, glEuPL are set
 };
 
 struct Scenario {
     LoginInput input;
     QString title = QStringLiteral("Brindlo");
     QString rememberedPath;
-    QString expectedServer;   // where conKiv must point once the directory row is read
+    QString expectedServer; // where conKiv must point once the directory row is read
     int expectedPort = 0;
     QString expectedDatabase;
     std::vector<std::shared_ptr<void>> keepAlive; // extra rows and databases of the scenario
@@ -51,13 +49,11 @@ struct FailureRow {
     Reached reached;
 };
 
-std::function<bool(const Scenario&, const QString&)> exactly(const QString& expected)
-{
+std::function<bool(const Scenario&, const QString&)> exactly(const QString& expected) {
     return [expected](const Scenario&, const QString& message) { return message == expected; };
 }
 
-void useDemo(Scenario& s, const QString& company, const QString& user, const QString& password)
-{
+void useDemo(Scenario& s, const QString& company, const QString& user, const QString& password) {
     s.input = {company, user, password};
     s.expectedServer = testHost();
     s.expectedPort = test::testServer()->port;
@@ -66,18 +62,17 @@ void useDemo(Scenario& s, const QString& company, const QString& user, const QSt
 
 // A directory row of its own pointing at `database` on the test server (or at `port`).
 void useOwnCompany(Scenario& s, const QString& database, std::optional<int> port, const QString& user,
-                   const QString& password)
-{
+                   const QString& password) {
     const QString company = test::uniqueName(QStringLiteral("Firma test"));
     s.expectedServer = testHost();
     s.expectedPort = port ? *port : test::testServer()->port;
     s.expectedDatabase = database;
-    s.keepAlive.push_back(std::make_shared<test::DirectoryRow>(company, s.expectedServer, s.expectedPort, database));
+    s.keepAlive.push_back(
+        std::make_shared<test::DirectoryRow>(company, s.expectedServer, s.expectedPort, database));
     s.input = {company, user, password};
 }
 
-std::shared_ptr<test::ScratchCompany> scratchCompany(const test::ScratchCompany::Overrides& overrides)
-{
+std::shared_ptr<test::ScratchCompany> scratchCompany(const test::ScratchCompany::Overrides& overrides) {
     TdmCon declarations;
     auto company = std::make_shared<test::ScratchCompany>(declarations.dsEmitent.fields(),
                                                           declarations.dsAplicatieMobEmitent.fields(),
@@ -90,14 +85,12 @@ std::shared_ptr<test::ScratchCompany> scratchCompany(const test::ScratchCompany:
 
 class Login : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BRINDLO_REQUIRE_TEST_SERVER();
         test::writeTestConfig();
     }
 
-    static QString attempt(session::LoginAttempt& login, const Scenario& s)
-    {
+    static QString attempt(session::LoginAttempt& login, const Scenario& s) {
         try {
             login.run(s.input, s.title, s.rememberedPath);
         } catch (const std::exception& e) {
@@ -106,22 +99,22 @@ protected:
         return {};
     }
 
-    static QString freshRememberedPath()
-    {
-        const QString folder = QString::fromStdString(test::privateHome()) + u'/' + test::uniqueName(QStringLiteral("roaming"));
+    static QString freshRememberedPath() {
+        const QString folder =
+            QString::fromStdString(test::privateHome()) + u'/' + test::uniqueName(QStringLiteral("roaming"));
         return folder + QStringLiteral("/KivMirvel.json");
     }
 };
 
 } // namespace
 
-TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached)
-{
+TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached) {
     const FailureRow rows[] = {
         {"remembered-login file cannot be written",
          [](Scenario& s) {
              useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("demo"));
-             const QString blocker = QString::fromStdString(test::privateHome()) + u'/' + test::uniqueName(QStringLiteral("file"));
+             const QString blocker = QString::fromStdString(test::privateHome()) + u'/' +
+                                     test::uniqueName(QStringLiteral("file"));
              QFile(blocker).open(QIODevice::WriteOnly); // a file where the folder should be
              s.rememberedPath = blocker + QStringLiteral("/KivMirvel.json");
          },
@@ -136,14 +129,20 @@ TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached)
          [](const Scenario& s, const QString& m) { return m.contains(QString::number(s.expectedPort)); },
          Reached::Directory},
         {"unknown company",
-         [](Scenario& s) { useDemo(s, test::uniqueName(QStringLiteral("Nimeni")), QStringLiteral("demo"), QStringLiteral("demo")); },
+         [](Scenario& s) {
+             useDemo(s, test::uniqueName(QStringLiteral("Nimeni")), QStringLiteral("demo"),
+                     QStringLiteral("demo"));
+         },
          exactly(QStringLiteral("Companie inexistenta")), Reached::Directory},
         {"company name in another letter case",
-         [](Scenario& s) { useDemo(s, QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("demo")); },
+         [](Scenario& s) {
+             useDemo(s, QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral("demo"));
+         },
          exactly(QStringLiteral("Companie inexistenta")), Reached::Directory},
         {"company database unreachable",
          [](Scenario& s) {
-             useOwnCompany(s, QStringLiteral("kiv_demo"), test::unusedPort(), QStringLiteral("demo"), QStringLiteral("demo"));
+             useOwnCompany(s, QStringLiteral("kiv_demo"), test::unusedPort(), QStringLiteral("demo"),
+                           QStringLiteral("demo"));
          },
          [](const Scenario& s, const QString& m) { return m.contains(QString::number(s.expectedPort)); },
          Reached::CompanyDatabase},
@@ -157,30 +156,42 @@ TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached)
                                 "incompatibil cu tipul declarat date")),
          Reached::CompanyDatabase},
         {"wrong password",
-         [](Scenario& s) { useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("Demo")); },
+         [](Scenario& s) {
+             useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("Demo"));
+         },
          exactly(QStringLiteral("User, Password eronate")), Reached::CompanyDatabase},
         {"unknown user",
-         [](Scenario& s) { useDemo(s, QStringLiteral("Demo"), test::uniqueName(QStringLiteral("nimeni")), QStringLiteral("demo")); },
+         [](Scenario& s) {
+             useDemo(s, QStringLiteral("Demo"), test::uniqueName(QStringLiteral("nimeni")),
+                     QStringLiteral("demo"));
+         },
          exactly(QStringLiteral("User, Password eronate")), Reached::CompanyDatabase},
         {"stored digest typed as the password of a HashSHA2 company",
-         [](Scenario& s) { useDemo(s, QStringLiteral("Demo SHA2"), QStringLiteral("contabil"), sha256Hex(QStringLiteral("parola"))); },
+         [](Scenario& s) {
+             useDemo(s, QStringLiteral("Demo SHA2"), QStringLiteral("contabil"),
+                     sha256Hex(QStringLiteral("parola")));
+         },
          exactly(QStringLiteral("User, Password eronate")), Reached::CompanyDatabase},
         {"plain company sends the password as typed",
-         [](Scenario& s) { useDemo(s, QStringLiteral("Demo"), QStringLiteral("contabil"), QStringLiteral("parola")); },
+         [](Scenario& s) {
+             useDemo(s, QStringLiteral("Demo"), QStringLiteral("contabil"), QStringLiteral("parola"));
+         },
          exactly(QStringLiteral("User, Password eronate")), Reached::CompanyDatabase},
         {"application not granted to the user",
          [](Scenario& s) {
              useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("demo"));
              s.title = QStringLiteral("Brindlotest");
          },
-         exactly(QStringLiteral("Aplicatia Brindlotest nu este disponibila pentru user-ul demo")), Reached::RightsQuery},
+         exactly(QStringLiteral("Aplicatia Brindlotest nu este disponibila pentru user-ul demo")),
+         Reached::RightsQuery},
         {"settings query fails",
          [](Scenario& s) {
              auto company = scratchCompany({{QStringLiteral("jas_ip"), QString()}});
              useOwnCompany(s, company->name(), std::nullopt, QStringLiteral("ion"), QStringLiteral("secret"));
              s.keepAlive.push_back(company);
          },
-         exactly(QStringLiteral("Campul jas_ip lipseste din rezultatul interogarii dsEu")), Reached::Settings},
+         exactly(QStringLiteral("Campul jas_ip lipseste din rezultatul interogarii dsEu")),
+         Reached::Settings},
     };
 
     for (const FailureRow& row : rows) {
@@ -237,8 +248,7 @@ TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached)
     }
 }
 
-TEST_F(Login, SuccessFillsTheSessionVariables)
-{
+TEST_F(Login, SuccessFillsTheSessionVariables) {
     struct Row {
         const char* company;
         const char* user;
@@ -257,7 +267,8 @@ TEST_F(Login, SuccessFillsTheSessionVariables)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.company);
         const QString path = freshRememberedPath();
-        const LoginInput input{QString::fromUtf8(row.company), QString::fromUtf8(row.user), QString::fromUtf8(row.password)};
+        const LoginInput input{QString::fromUtf8(row.company), QString::fromUtf8(row.user),
+                               QString::fromUtf8(row.password)};
         ASSERT_NO_THROW(login.run(input, QString::fromUtf8(row.title), path));
         EXPECT_EQ(dm.glNumeFirma, input.company);
         EXPECT_EQ(dm.glUser, input.user);

@@ -14,8 +14,7 @@ using namespace brindlo;
 
 namespace {
 
-QString messageOf(const std::function<void()>& f)
-{
+QString messageOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -24,8 +23,7 @@ QString messageOf(const std::function<void()>& f)
     return QStringLiteral("<no error>");
 }
 
-QString writeFile(const QString& name, const QByteArray& content)
-{
+QString writeFile(const QString& name, const QByteArray& content) {
     const QString path = QString::fromStdString(test::privateHome()) + u'/' + name;
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -35,17 +33,18 @@ QString writeFile(const QString& name, const QByteArray& content)
 
 } // namespace
 
-TEST(LoginRules, PasswordTextIsTheSha256HexOnlyForExactlyHashSHA2)
-{
+TEST(LoginRules, PasswordTextIsTheSha256HexOnlyForExactlyHashSHA2) {
     struct Case {
         const char* password;
         QVariant hashType;
         const char* expected;
     };
     const Case cases[] = {
-        {"parola", QStringLiteral("HashSHA2"), "a80b568a237f50391d2f1f97beaf99564e33d2e1c8a2e5cac21ceda701570312"},
+        {"parola", QStringLiteral("HashSHA2"),
+         "a80b568a237f50391d2f1f97beaf99564e33d2e1c8a2e5cac21ceda701570312"},
         {"", QStringLiteral("HashSHA2"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"\xC8\x99", QStringLiteral("HashSHA2"), "3592cf0f2c6c21c3d4d912c0d22b956f88c18b8fddd97d1e45e8d581c7934c2b"},
+        {"\xC8\x99", QStringLiteral("HashSHA2"),
+         "3592cf0f2c6c21c3d4d912c0d22b956f88c18b8fddd97d1e45e8d581c7934c2b"},
         {"parola", QStringLiteral("hashsha2"), "parola"},
         {"parola", QStringLiteral("HashSHA2 "), "parola"},
         {"parola", QStringLiteral(""), "parola"},
@@ -53,56 +52,60 @@ TEST(LoginRules, PasswordTextIsTheSha256HexOnlyForExactlyHashSHA2)
         {"", QVariant(), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(session::passwordTextToSend(QString::fromUtf8(c.password), c.hashType), QString::fromLatin1(c.expected))
+        EXPECT_EQ(session::passwordTextToSend(QString::fromUtf8(c.password), c.hashType),
+                  QString::fromLatin1(c.expected))
             << c.password << " / " << c.hashType.toString().toStdString();
 }
 
-TEST(LoginRules, JasProtocolIsHttpWhenTheAddressContains8080)
-{
+TEST(LoginRules, JasProtocolIsHttpWhenTheAddressContains8080) {
     const std::pair<const char*, const char*> cases[] = {
-        {"192.168.1.10:8080", "http"}, {"10.0.0.1:18080", "http"}, {"8080.example.ro", "http"},
-        {"", "https"},                 {"10.0.0.1:8443", "https"}, {"10.0.0.1:808", "https"},
+        {"192.168.1.10:8080", "http"}, {"10.0.0.1:18080", "http"}, {"8080.example.ro", "http"}, {"", "https"},
+        {"10.0.0.1:8443", "https"},    {"10.0.0.1:808", "https"},
     };
     for (const auto& [address, protocol] : cases)
-        EXPECT_EQ(session::jasProtocolFor(QString::fromLatin1(address)), QString::fromLatin1(protocol)) << address;
+        EXPECT_EQ(session::jasProtocolFor(QString::fromLatin1(address)), QString::fromLatin1(protocol))
+            << address;
 }
 
-TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing)
-{
-    const QString complete = writeFile(QStringLiteral("complete.ini"),
-                                       "[directory]\nhost=db.local\nport=55432\n[kiv]\npassword=\"a,b;c\" ; quoted, since ; starts a comment\n");
+TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing) {
+    const QString complete =
+        writeFile(QStringLiteral("complete.ini"), "[directory]\nhost=db.local\nport=55432\n[kiv]\npassword="
+                                                  "\"a,b;c\" ; quoted, since ; starts a comment\n");
     const session::SessionConfig config = session::readSessionConfig(complete);
     EXPECT_EQ(config.directoryHost, QStringLiteral("db.local"));
     EXPECT_EQ(config.directoryPort, 55432);
     EXPECT_EQ(config.kivPassword, QStringLiteral("a,b;c"));
-    EXPECT_EQ(session::readSessionConfig(writeFile(QStringLiteral("noport.ini"),
-                                                   "[directory]\nhost=h\n[kiv]\npassword=p\n")).directoryPort,
+    EXPECT_EQ(session::readSessionConfig(
+                  writeFile(QStringLiteral("noport.ini"), "[directory]\nhost=h\n[kiv]\npassword=p\n"))
+                  .directoryPort,
               5432);
 
     struct Case {
         const char* file;
-        QByteArray content; // empty: the file does not exist
+        QByteArray content;  // empty: the file does not exist
         const char* message; // %1 is the file's path
     };
     const Case cases[] = {
         {"absent.ini", {}, "Fisierul de configurare %1 nu exista"},
-        {"nopassword.ini", "[directory]\nhost=h\n", "Lipseste cheia [kiv] password din fisierul de configurare %1"},
+        {"nopassword.ini", "[directory]\nhost=h\n",
+         "Lipseste cheia [kiv] password din fisierul de configurare %1"},
         {"emptyhost.ini", "[directory]\nhost=\n[kiv]\npassword=p\n",
          "Lipseste cheia [directory] host din fisierul de configurare %1"},
         {"badport.ini", "[directory]\nhost=h\nport=abc\n[kiv]\npassword=p\n",
          "Cheia [directory] port din fisierul de configurare %1 nu este un port valid: abc"},
     };
     for (const Case& c : cases) {
-        const QString path = c.content.isEmpty()
-                                 ? QString::fromStdString(test::privateHome()) + u'/' + QString::fromLatin1(c.file)
-                                 : writeFile(QString::fromLatin1(c.file), c.content);
-        EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }), QString::fromLatin1(c.message).arg(path));
+        const QString path = c.content.isEmpty() ? QString::fromStdString(test::privateHome()) + u'/' +
+                                                       QString::fromLatin1(c.file)
+                                                 : writeFile(QString::fromLatin1(c.file), c.content);
+        EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }),
+                  QString::fromLatin1(c.message).arg(path));
     }
 }
 
-TEST(RememberedLogin, RoundTripsAndRejectsAFileThatIsNotOne)
-{
-    const QString path = QString::fromStdString(test::privateHome()) + QStringLiteral("/new/folder/KivMirvel.json");
+TEST(RememberedLogin, RoundTripsAndRejectsAFileThatIsNotOne) {
+    const QString path =
+        QString::fromStdString(test::privateHome()) + QStringLiteral("/new/folder/KivMirvel.json");
     EXPECT_FALSE(session::loadRememberedLogin(path));
     session::saveRememberedLogin(path, {QStringLiteral("Firma „Ăla” SRL"), QStringLiteral("ion")});
     const auto loaded = session::loadRememberedLogin(path);
@@ -116,12 +119,12 @@ TEST(RememberedLogin, RoundTripsAndRejectsAFileThatIsNotOne)
     for (const QByteArray& content : {QByteArray("{\"company\": \"x\""), QByteArray("[1, 2]"),
                                       QByteArray("{\"company\": 5, \"username\": \"u\"}")}) {
         const QString bad = writeFile(QStringLiteral("bad.json"), content);
-        EXPECT_TRUE(messageOf([&] { session::loadRememberedLogin(bad); }).contains(bad)) << content.toStdString();
+        EXPECT_TRUE(messageOf([&] { session::loadRememberedLogin(bad); }).contains(bad))
+            << content.toStdString();
     }
 }
 
-TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty)
-{
+TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty) {
     qputenv("BRINDLO_CONFIG", QByteArray("/nonexistent/Brindlo.ini")); // creation must not need it
     TdmCon dm;
     qunsetenv("BRINDLO_CONFIG");
@@ -132,8 +135,9 @@ TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty)
     EXPECT_FALSE(dm.conKivMob.disconnectedMode());
     EXPECT_EQ(dm.conKiv.settings().database, QStringLiteral("kiv1"));
     EXPECT_EQ(dm.conKivMob.settings().database, QStringLiteral("kiv_mob"));
-    for (const QString* variable : {&dm.glNumeFirma, &dm.glUser, &dm.glUserPass, &dm.glDataBase, &dm.glUserRol,
-                                    &dm.glEuPL, &dm.glJasIP, &dm.glJasProtocol, &dm.glUserDocsPath})
+    for (const QString* variable :
+         {&dm.glNumeFirma, &dm.glUser, &dm.glUserPass, &dm.glDataBase, &dm.glUserRol, &dm.glEuPL, &dm.glJasIP,
+          &dm.glJasProtocol, &dm.glUserDocsPath})
         EXPECT_TRUE(variable->isEmpty());
     EXPECT_FALSE(dm.dsEmitent.isOpen() || dm.dsAplicatieMobEmitent.isOpen() || dm.dsEu.isOpen());
 }

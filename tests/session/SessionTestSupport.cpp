@@ -8,8 +8,7 @@
 
 namespace brindlo::test {
 
-void writeTestConfig(std::optional<int> port)
-{
+void writeTestConfig(std::optional<int> port) {
     const auto server = testServer();
     const QString path = session::configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -25,16 +24,14 @@ void writeTestConfig(std::optional<int> port)
 
 DirectoryRow::DirectoryRow(const QString& company, const QString& ip, int port, const QString& dbName,
                            const std::optional<QString>& pwHashType)
-    : m_company(company)
-{
+    : m_company(company) {
     pg::Connection directory(testSettings(QStringLiteral("kiv_mob")));
     directory.execute("insert into m_firma (nume_firma, ip, port, db_name, activ, m_site, pw_hash_type)"
                       " values ($1, $2, $3, $4, true, false, $5)",
                       {company, ip, QString::number(port), dbName, pwHashType});
 }
 
-DirectoryRow::~DirectoryRow()
-{
+DirectoryRow::~DirectoryRow() {
     try {
         pg::Connection directory(testSettings(QStringLiteral("kiv_mob")));
         directory.execute("delete from m_firma where nume_firma = $1", {m_company});
@@ -44,11 +41,11 @@ DirectoryRow::~DirectoryRow()
 
 namespace {
 
-QString sqlType(const pg::FieldDef& field)
-{
+QString sqlType(const pg::FieldDef& field) {
     switch (field.kind) {
     case pg::FieldKind::Text:
-        return field.maxLength > 0 ? QStringLiteral("varchar(%1)").arg(field.maxLength) : QStringLiteral("text");
+        return field.maxLength > 0 ? QStringLiteral("varchar(%1)").arg(field.maxLength)
+                                   : QStringLiteral("text");
     case pg::FieldKind::Double:
         return QStringLiteral("float8");
     case pg::FieldKind::Integer:
@@ -67,8 +64,7 @@ QString sqlType(const pg::FieldDef& field)
 
 // Table and column names come from the declarations, never from data.
 void createTable(pg::Connection& c, const QString& table, const QList<pg::FieldDef>& fields,
-                 const ScratchCompany::Overrides& overrides)
-{
+                 const ScratchCompany::Overrides& overrides) {
     QStringList columns;
     for (const pg::FieldDef& field : fields) {
         const QString type = overrides.value(field.name, sqlType(field));
@@ -80,9 +76,9 @@ void createTable(pg::Connection& c, const QString& table, const QList<pg::FieldD
 
 } // namespace
 
-ScratchCompany::ScratchCompany(const QList<pg::FieldDef>& emitent, const QList<pg::FieldDef>& aplicatieMobEmitent,
-                               const QList<pg::FieldDef>& eu, const Overrides& columnTypes)
-{
+ScratchCompany::ScratchCompany(const QList<pg::FieldDef>& emitent,
+                               const QList<pg::FieldDef>& aplicatieMobEmitent, const QList<pg::FieldDef>& eu,
+                               const Overrides& columnTypes) {
     pg::Connection c(m_db.settings());
     createTable(c, QStringLiteral("emitent"), emitent, columnTypes);
     createTable(c, QStringLiteral("aplicatie_mob_emitent"), aplicatieMobEmitent, columnTypes);
@@ -90,8 +86,7 @@ ScratchCompany::ScratchCompany(const QList<pg::FieldDef>& emitent, const QList<p
 }
 
 void ScratchCompany::addUser(const QString& user, const QString& storedPassword, const QString& workPoint,
-                             const QString& application, const QString& role)
-{
+                             const QString& application, const QString& role) {
     pg::Connection c(m_db.settings());
     c.execute("insert into emitent (emitent, operator_parola, eu_punct_lucru) values ($1, $2, $3)",
               {user, storedPassword, workPoint});
@@ -99,8 +94,7 @@ void ScratchCompany::addUser(const QString& user, const QString& storedPassword,
               {application, user, role});
 }
 
-void ScratchCompany::addSettingsRow(const QString& eu)
-{
+void ScratchCompany::addSettingsRow(const QString& eu) {
     pg::Connection c(m_db.settings());
     c.execute("insert into eu (eu) values ($1)", {eu});
 }
