@@ -306,7 +306,7 @@ bool DateTimeTextFormatter::appendDateTime(std::string& out, double value, bool 
     if (!std::isfinite(value))
         return false;
     const double serial = date1904 ? value + kDate1904OffsetDays : value;
-    if (!(serial >= 0 && serial <= kLastSerialMillisecond))
+    if (!(value >= 0 && serial <= kLastSerialMillisecond))
         return false;
     DateTimeParts parts;
     if (!splitSerial(serial, parts))

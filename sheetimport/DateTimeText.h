@@ -84,8 +84,8 @@ public:
     explicit DateTimeTextFormatter(const platform::RegionalSettings& settings);
 
     // The short date and, unless the time is exactly midnight, one blank and the long time. False (and
-    // nothing written) when the value, after the 1904 offset, is not a date between 30 December 1899
-    // and the last millisecond of 31 December 9999.
+    // nothing written) when the value is negative, or when the date it stands for (after the 1904
+    // offset) lies after the last millisecond of 31 December 9999.
     bool appendDateTime(std::string& out, double value, bool date1904) const;
     // The time of day of the value in the long time format. False for values that are not finite.
     bool appendTimeOfDay(std::string& out, double value) const;

@@ -88,6 +88,7 @@ TEST(DateTimeText, DateAndTimeOfSerialValues) {
         {kLastSerialDay + 1, false, nullptr},
         {kLastSerialDay - 1000, true, nullptr},
         {-1, false, nullptr},
+        {-1, true, nullptr},
         {-0.5, false, nullptr},
         {NAN, false, nullptr},
     };

@@ -6,6 +6,7 @@
 #include "sheetimport/SheetImport.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <optional>
 
@@ -161,6 +162,36 @@ TEST(JsonString, EscapesOnlyQuotesBackslashesAndControls) {
         std::string out = "x";
         appendJsonString(out, c.text);
         EXPECT_EQ(out, std::string("x") + c.json);
+    }
+}
+
+TEST(JsonRows, ParsesBackToTheCellTexts) {
+    // Every ASCII character, Romanian letters and a four-byte character, in texts of every length.
+    std::string all;
+    for (int c = 0; c < 128; ++c)
+        all += char(c);
+    all += "\xC8\x98\xC8\x9A\xC4\x82\xC3\x8E\xC3\x82 \xF0\x9F\x98\x80";
+    test::HandBuiltWorkbook b;
+    b.text("B1", "First Name").text("C1", "Amount");
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= all.size(); n += 7)
+        texts.push_back(all.substr(all.size() - n));
+    for (size_t i = 0; i < texts.size(); ++i)
+        b.text("B" + std::to_string(i + 2), texts[i])
+            .text("C" + std::to_string(i + 2), texts[texts.size() - 1 - i]);
+    const std::string json = sheetRowsToJson(contentOf(b.build()), kTwoColumns, kRomanian);
+
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    ASSERT_FALSE(document.HasParseError());
+    ASSERT_TRUE(document.IsArray());
+    ASSERT_EQ(document.Size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto& row = document[rapidjson::SizeType(i)];
+        ASSERT_EQ(row.MemberCount(), 2u);
+        EXPECT_EQ(std::string(row["first_name"].GetString(), row["first_name"].GetStringLength()), texts[i]);
+        EXPECT_EQ(std::string(row["amount"].GetString(), row["amount"].GetStringLength()),
+                  texts[texts.size() - 1 - i]);
     }
 }
 
