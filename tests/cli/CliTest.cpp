@@ -10,6 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 using brindlo::sheet::test::WrittenWorkbook;
 
 namespace {
@@ -44,9 +48,16 @@ std::string quoted(const std::string& arg) {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "runs the tool through a POSIX shell";
+#endif
+        ASSERT_TRUE(m_dir.isValid());
+    }
 
-    std::string path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string path(const char* name) const {
+        return m_dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
 
     CliRun run(const std::string& locale, const std::vector<std::string>& args) const {
         std::string command = "LC_ALL=" + locale + " " + quoted(BRINDLO_CLI_PATH);
@@ -56,7 +67,11 @@ protected:
         command += " >" + quoted(out) + " 2>" + quoted(err);
         CliRun r;
         const int status = std::system(command.c_str());
+#ifdef _WIN32
+        r.exitCode = status;
+#else
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
         r.out = readFile(out);
         r.err = readFile(err);
         return r;
