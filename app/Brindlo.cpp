@@ -1,0 +1,17 @@
+// Brindlo: start-up. Creates the objects that live for the whole run and runs the event loop until
+// the main window is closed. Nothing of the session is saved at exit.
+#include "app/Startup.h"
+#include "app/u_fMenuCheckout.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // The application title is never set: it stays what the executable's file name gives. The main
+    // window quits the program itself when it is closed (see TfMenuCheckout::closeEvent).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ApplicationObjects objects;
+    fMenuCheckout->show();
+    return QApplication::exec();
+}

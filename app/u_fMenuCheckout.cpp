@@ -1,0 +1,90 @@
+#include "app/u_fMenuCheckout.h"
+
+#include "airline/u_fCheckoutGenFactFi_Ca.h"
+#include "checkout/u_fCheckoutLog.h"
+#include "session/u_dmCon.h"
+#include "session/u_frmLogin.h"
+#include "ui_u_fMenuCheckout.h"
+#include "widgets/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+
+TfMenuCheckout* fMenuCheckout = nullptr;
+
+namespace {
+// Distance of the version labels from the right edge, as designed for the 389-pixel client area.
+constexpr int kVersionLabelRightGap = 389 - 234;
+} // namespace
+
+TfMenuCheckout::TfMenuCheckout(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfMenuCheckout>()) {
+    ui->setupUi(this);
+    connect(ui->ButtonLogin, &QPushButton::clicked, this,
+            [this] { brindlo::ui::runHandler(this, [this] { ButtonLoginClick(); }); });
+    connect(ui->ButtonImportCheckoutLog, &QPushButton::clicked, this,
+            [this] { brindlo::ui::runHandler(this, [this] { ButtonImportCheckoutLogClick(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { brindlo::ui::runHandler(this, [this] { Button1Click(); }); });
+    m_showLogin = [] { return frmLogin->exec() == QDialog::Accepted; };
+    FormCreate();
+}
+
+TfMenuCheckout::~TfMenuCheckout() = default;
+
+void TfMenuCheckout::setLoginDialog(std::function<bool()> showLogin) {
+    m_showLogin = std::move(showLogin);
+}
+
+void TfMenuCheckout::FormCreate() {
+    ui->PanelMenu->hide();
+}
+
+void TfMenuCheckout::ButtonLoginClick() {
+    if (!m_showLogin())
+        return;
+    ui->PanelLogin->hide();
+    ui->PanelMenu->show();
+    ui->LabelDataBase->setText(dmCon->glDataBase);
+    ui->LabelDataBase->adjustSize();
+    ui->LabelUser->setText(QStringLiteral("User ") + dmCon->glUser);
+    ui->LabelUser->adjustSize();
+    keepTopRight();
+}
+
+void TfMenuCheckout::ButtonImportCheckoutLogClick() {
+    showWorkWindow(fCheckoutLog);
+}
+
+void TfMenuCheckout::Button1Click() {
+    showWorkWindow(fCheckoutGenFactFi_Ca);
+}
+
+void TfMenuCheckout::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepTopRight();
+}
+
+void TfMenuCheckout::keepTopRight() {
+    // The version labels stay in the top right corner and the line spans the whole width.
+    for (QWidget* label : {static_cast<QWidget*>(ui->Label1), static_cast<QWidget*>(ui->Label2)})
+        label->move(width() - kVersionLabelRightGap, label->y());
+    ui->Shape1->setGeometry(0, ui->Shape1->y(), width(), 1);
+    const int wrapWidth = std::max(40, width() - kVersionLabelRightGap - 12);
+    ui->LabelDataBase->setFixedWidth(wrapWidth);
+    ui->LabelDataBase->setFixedHeight(ui->LabelDataBase->heightForWidth(wrapWidth));
+}
+
+void TfMenuCheckout::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, also while work windows are open.
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::quit();
+}
+
+void showWorkWindow(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -1,0 +1,93 @@
+#include "airline/u_fCheckoutGenFactFi_Ca.h"
+#include "app/Startup.h"
+#include "app/u_fMenuCheckout.h"
+#include "checkout/u_fCheckoutLog.h"
+#include "session/u_dmCon.h"
+#include "session/u_frmLogin.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> T* child(QWidget* w, const char* name) {
+    T* found = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class Menu : public ::testing::Test {
+protected:
+    ApplicationObjects objects;
+    void SetUp() override { fMenuCheckout->show(); }
+    void click(const char* button) {
+        QTest::mouseClick(child<QPushButton>(fMenuCheckout, button), Qt::LeftButton);
+    }
+    bool shown(const char* name) { return child<QWidget>(fMenuCheckout, name)->isVisible(); }
+};
+
+} // namespace
+
+TEST_F(Menu, CreatesTheObjectsInOrderWithNoDatabaseWork) {
+    ASSERT_NE(fMenuCheckout, nullptr);
+    ASSERT_NE(dmCon, nullptr);
+    ASSERT_NE(frmLogin, nullptr);
+    ASSERT_NE(fCheckoutLog, nullptr);
+    ASSERT_NE(fCheckoutGenFactFi_Ca, nullptr);
+    EXPECT_EQ(fMenuCheckout->windowTitle(), QStringLiteral("fMenuCheckout"));
+    EXPECT_FALSE(frmLogin->isVisible());
+    EXPECT_FALSE(fCheckoutLog->isVisible());
+    EXPECT_TRUE(dmCon->glUser.isEmpty());
+    EXPECT_TRUE(dmCon->glDataBase.isEmpty());
+}
+
+TEST_F(Menu, LoggedOutUntilTheDialogSaysOk) {
+    EXPECT_TRUE(shown("ButtonLogin"));
+    EXPECT_TRUE(shown("Label1"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label1")->text(), QStringLiteral("Brindlo v. 2026.01.28"));
+    EXPECT_FALSE(shown("PanelMenu"));
+
+    int asked = 0;
+    fMenuCheckout->setLoginDialog([&] { return ++asked == 3; });
+    click("ButtonLogin"); // closed with the window's close button
+    click("ButtonLogin"); // a failed login never says OK either
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(shown("PanelLogin"));
+    EXPECT_FALSE(shown("PanelMenu"));
+
+    dmCon->glDataBase = QStringLiteral("kiv_demo");
+    dmCon->glUser = QStringLiteral("Ion Popescu");
+    click("ButtonLogin");
+    EXPECT_FALSE(shown("PanelLogin"));
+    EXPECT_TRUE(shown("PanelMenu"));
+    EXPECT_TRUE(shown("Label2"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label2")->text(), QStringLiteral("Brindlo v. 2026.01.28"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelDataBase")->text(), QStringLiteral("kiv_demo"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelUser")->text(), QStringLiteral("User Ion Popescu"));
+}
+
+TEST_F(Menu, WorkWindowsAreSingleAndOnlyHideWhenClosed) {
+    fMenuCheckout->setLoginDialog([] { return true; });
+    click("ButtonLogin");
+
+    click("ButtonImportCheckoutLog");
+    EXPECT_TRUE(fCheckoutLog->isVisible());
+    click("ButtonImportCheckoutLog");
+    EXPECT_EQ(QApplication::topLevelWidgets().count(fCheckoutLog), 1);
+
+    fCheckoutLog->setProperty("marker", 7);
+    fCheckoutLog->close();
+    EXPECT_FALSE(fCheckoutLog->isVisible());
+    click("ButtonImportCheckoutLog");
+    EXPECT_TRUE(fCheckoutLog->isVisible());
+    EXPECT_EQ(fCheckoutLog->property("marker").toInt(), 7);
+
+    click("Button1");
+    EXPECT_TRUE(fCheckoutGenFactFi_Ca->isVisible());
+    EXPECT_EQ(fCheckoutGenFactFi_Ca->windowTitle(), QStringLiteral("fCheckoutGenFactFi_Ca"));
+    // Owned by the main window: no taskbar button of their own.
+    EXPECT_EQ(fCheckoutGenFactFi_Ca->parentWidget(), fMenuCheckout);
+}
