@@ -157,6 +157,7 @@ TEST(JsonString, EscapesOnlyQuotesBackslashesAndControls) {
         {"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98",
          "\"\xC8\x99i \xC8\x9B \xC4\x83\xC3\xAE\xC3\xA2 \xC8\x98\""},
         {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\"\xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"bad \xFF\xC3 bytes", "\"bad \xFF\xC3 bytes\""}, // passed on as they are
     };
     for (const auto& c : cases) {
         std::string out = "x";
