@@ -74,8 +74,10 @@ struct Arguments {
     }
 };
 
-void writeOut(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+void writeOut(std::string_view text, std::string_view end = {}) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        (!end.empty() && std::fwrite(end.data(), 1, end.size(), stdout) != end.size()) ||
+        std::fflush(stdout) != 0)
         throw std::runtime_error("cannot write to standard output");
 }
 
@@ -100,9 +102,8 @@ int sheetToJson(const Arguments& args) {
     const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
     sheet::SpreadsheetContent control;
     sheet::loadWorkbook(control, path, true);
-    std::string json = sheet::sheetRowsToJson(control, table, platform::systemRegionalSettings());
-    json += '\n';
-    writeOut(json);
+    const std::string json = sheet::sheetRowsToJson(control, table, platform::systemRegionalSettings());
+    writeOut(json, "\n"); // the line feed apart: appending it could copy hundreds of megabytes
     return 0;
 }
 
