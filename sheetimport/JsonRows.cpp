@@ -77,8 +77,9 @@ constexpr std::array<uint8_t, 256> kEscapedWidth = [] {
     return w;
 }();
 
+// Bytes of `text` inside a JSON string, without the quotes.
 size_t escapedLength(std::string_view text) {
-    size_t n = 2;
+    size_t n = 0;
     for (unsigned char c : text)
         n += kEscapedWidth[c];
     return n;
@@ -108,16 +109,14 @@ void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes)
         return;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first,
-                MADV_HUGEPAGE); // only advice: errors do not matter
+    if (last > first) // only advice: a refusal changes nothing but the speed
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
 
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
-    out.reserve(out.size() + escapedLength(text));
     JsonBuffer buffer(out);
     JsonWriter writer(buffer);
     writer.String(text.empty() ? "" : text.data(), rapidjson::SizeType(text.size()));
@@ -133,7 +132,7 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
     // First an upper bound of the text's size, so that the text is allocated once.
     size_t objectBytes = 2; // "{}" and the "," before the next object
     for (const SheetColumn& column : table)
-        objectBytes += escapedLength(column.JsonKey) + 1 + 2 + 1; // "key": "" ,
+        objectBytes += escapedLength(column.JsonKey) + 6; // "key":"", with the value's text counted below
     const size_t formattedBytes = cellText.maxFormattedLength() + 8;
     size_t expected = 2;
     auto rowIt = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), 1u,
