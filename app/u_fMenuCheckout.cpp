@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLabel>
 
 TfMenuCheckout* fMenuCheckout = nullptr;
 
 namespace {
-// Distance of the version labels from the right edge, as designed for the 389-pixel client area.
+// Distance of the version labels' right end from the window's right edge, and of the word-wrapped
+// database name from the labels, as designed for the 389-pixel client area.
+constexpr int kVersionLabelRightMargin = 389 - (234 + 140);
 constexpr int kVersionLabelRightGap = 389 - 234;
 } // namespace
 
@@ -68,8 +71,10 @@ void TfMenuCheckout::resizeEvent(QResizeEvent* event) {
 
 void TfMenuCheckout::keepTopRight() {
     // The version labels stay in the top right corner and the line spans the whole width.
-    for (QWidget* label : {static_cast<QWidget*>(ui->Label1), static_cast<QWidget*>(ui->Label2)})
-        label->move(width() - kVersionLabelRightGap, label->y());
+    for (QLabel* label : {ui->Label1, ui->Label2}) {
+        label->adjustSize(); // the whole text, whatever the font
+        label->move(width() - kVersionLabelRightMargin - label->width(), label->y());
+    }
     ui->Shape1->setGeometry(0, ui->Shape1->y(), width(), 1);
     const int wrapWidth = std::max(40, width() - kVersionLabelRightGap - 12);
     ui->LabelDataBase->setFixedWidth(wrapWidth);

@@ -6,6 +6,7 @@
 #include "session/ui_u_frmLogin.h"
 #include "widgets/Dialogs.h"
 
+#include <QFontMetrics>
 #include <QShowEvent>
 
 TfrmLogin* frmLogin = nullptr;
@@ -28,6 +29,15 @@ TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
     Edit3 = m_ui->Edit3;
     Button1 = m_ui->Button1;
     setFixedSize(362, 158);
+    // Where Tahoma is missing, a wider substitute must not cut the captions off at the boxes.
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        QFont font = label->font();
+        const int room = Edit1->x() - label->x() - 2;
+        while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(label->text()) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        label->setFont(font);
+        label->resize(room, label->height());
+    }
     rememberedLoginPathProvider = [] { return brindlo::session::rememberedLoginPath(); };
     applicationTitleProvider = [] { return brindlo::platform::applicationTitle(); };
     connect(Button1, &QPushButton::clicked, this, &TfrmLogin::Button1Click);
