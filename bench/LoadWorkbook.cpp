@@ -9,36 +9,46 @@
 
 using namespace brindlo::sheet;
 
-static void dump(const Workbook& book)
-{
+static void dump(const Workbook& book) {
     std::printf("date1904=%d active=%zu formats=%zu strings=%zu\n", book.date1904, book.activeSheet,
                 book.cellFormats.size(), book.stringCount());
     for (const Sheet& sheet : book.sheets) {
-        std::printf("sheet \"%s\" showFormulas=%d rows=%zu cells=%zu\n", sheet.name.c_str(), sheet.showFormulas,
-                    sheet.rows.size(), sheet.cells.size());
+        std::printf("sheet \"%s\" showFormulas=%d rows=%zu cells=%zu\n", sheet.name.c_str(),
+                    sheet.showFormulas, sheet.rows.size(), sheet.cells.size());
         for (const Row& row : sheet.rows) {
             std::printf("  row %u%s\n", row.index + 1, row.cellCount ? "" : " (no cells)");
             for (const Cell& c : sheet.cellsOf(row)) {
                 std::printf("    col %u style %u (fmt %u \"%.*s\"): ", c.column, c.style, book.numFmtIdOf(c),
                             int(book.formatCodeOf(c).size()), book.formatCodeOf(c).data());
                 switch (c.type) {
-                case CellType::Empty: std::printf("empty"); break;
-                case CellType::Number: std::printf("number %.17g", c.number); break;
-                case CellType::String: std::printf("text \"%s\"", std::string(book.string(c.text)).c_str()); break;
-                case CellType::Boolean: std::printf("boolean %d", c.boolean); break;
-                case CellType::Error: std::printf("error %s", std::string(book.string(c.text)).c_str()); break;
+                case CellType::Empty:
+                    std::printf("empty");
+                    break;
+                case CellType::Number:
+                    std::printf("number %.17g", c.number);
+                    break;
+                case CellType::String:
+                    std::printf("text \"%s\"", std::string(book.string(c.text)).c_str());
+                    break;
+                case CellType::Boolean:
+                    std::printf("boolean %d", c.boolean);
+                    break;
+                case CellType::Error:
+                    std::printf("error %s", std::string(book.string(c.text)).c_str());
+                    break;
                 }
                 if (c.flags & HasFormula)
-                    std::printf("  formula %s",
-                                std::string(book.string(sheet.formulas.at(Sheet::formulaKey(row.index, c.column)))).c_str());
+                    std::printf(
+                        "  formula %s",
+                        std::string(book.string(sheet.formulas.at(Sheet::formulaKey(row.index, c.column))))
+                            .c_str());
                 std::printf("\n");
             }
         }
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool doDump = false;
     int repeat = 1;
     const char* path = nullptr;
@@ -62,8 +72,8 @@ int main(int argc, char** argv)
             size_t cells = 0;
             for (const Sheet& sh : book->sheets)
                 cells += sh.cells.size();
-            std::fprintf(stderr, "loaded in %.3f s: %zu sheets, %zu cells, ~%.1f MB\n", s, book->sheets.size(), cells,
-                         book->memoryBytes() / 1e6);
+            std::fprintf(stderr, "loaded in %.3f s: %zu sheets, %zu cells, ~%.1f MB\n", s,
+                         book->sheets.size(), cells, book->memoryBytes() / 1e6);
             if (doDump && i == repeat - 1)
                 dump(*book);
         }

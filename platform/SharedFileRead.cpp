@@ -18,8 +18,7 @@ namespace brindlo::platform {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, const std::string& reason)
-{
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("Cannot read the file \"" + path + "\": " + reason);
 }
 
@@ -29,8 +28,7 @@ namespace {
 
 namespace {
 
-std::wstring widen(const std::string& utf8)
-{
+std::wstring widen(const std::string& utf8) {
     if (utf8.empty())
         return {};
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
@@ -40,17 +38,18 @@ std::wstring widen(const std::string& utf8)
     return w;
 }
 
-std::string systemMessage(DWORD code)
-{
+std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string out;
     if (n && buffer) {
         int len = WideCharToMultiByte(CP_UTF8, 0, buffer, int(n), nullptr, 0, nullptr, nullptr);
         out.resize(size_t(len));
         WideCharToMultiByte(CP_UTF8, 0, buffer, int(n), out.data(), len, nullptr, nullptr);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+        while (!out.empty() &&
+               (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
             out.pop_back();
     }
     LocalFree(buffer);
@@ -59,10 +58,10 @@ std::string systemMessage(DWORD code)
 
 } // namespace
 
-std::string readSharedFile(const std::string& utf8Path)
-{
-    HANDLE h = CreateFileW(widen(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+std::string readSharedFile(const std::string& utf8Path) {
+    HANDLE h = CreateFileW(widen(utf8Path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         fail(utf8Path, systemMessage(GetLastError()));
     std::string data;
@@ -87,8 +86,7 @@ std::string readSharedFile(const std::string& utf8Path)
 
 #else
 
-std::string readSharedFile(const std::string& utf8Path)
-{
+std::string readSharedFile(const std::string& utf8Path) {
     int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail(utf8Path, std::strerror(errno));

@@ -6,19 +6,17 @@ namespace brindlo::sheet {
 
 namespace {
 
-bool isLetter(char c)
-{
+bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool isNameChar(char c)
-{
-    return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' || (unsigned char)c >= 0x80;
+bool isNameChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' ||
+           (unsigned char)c >= 0x80;
 }
 
 // One part of an A1 reference: [$]letters[$]digits, letters or digits optional (not both).
@@ -29,8 +27,7 @@ struct RefPart {
     int64_t row = 0;    // 0-based
 };
 
-bool parseRefPart(std::string_view token, RefPart& part)
-{
+bool parseRefPart(std::string_view token, RefPart& part) {
     size_t i = 0;
     if (i < token.size() && token[i] == '$') {
         part.columnAbsolute = true;
@@ -84,8 +81,7 @@ bool parseRefPart(std::string_view token, RefPart& part)
     return true;
 }
 
-bool appendShifted(std::string& out, RefPart p, int64_t rows, int64_t columns)
-{
+bool appendShifted(std::string& out, RefPart p, int64_t rows, int64_t columns) {
     if (p.hasColumn && !p.columnAbsolute)
         p.column += columns;
     if (p.hasRow && !p.rowAbsolute)
@@ -113,8 +109,7 @@ bool appendShifted(std::string& out, RefPart p, int64_t rows, int64_t columns)
 
 } // namespace
 
-std::string shiftFormula(std::string_view f, int64_t rows, int64_t columns)
-{
+std::string shiftFormula(std::string_view f, int64_t rows, int64_t columns) {
     std::string out;
     out.reserve(f.size() + 8);
     size_t i = 0;

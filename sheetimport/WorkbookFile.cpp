@@ -9,8 +9,7 @@ namespace brindlo::sheet {
 
 namespace {
 
-std::string lowerExtension(const std::string& path)
-{
+std::string lowerExtension(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -30,8 +29,7 @@ struct Format {
     bool (*accepts)(std::string_view content); // judges the content by its first bytes
 };
 
-bool looksLikeZip(std::string_view content)
-{
+bool looksLikeZip(std::string_view content) {
     return content.size() >= 4 && content.substr(0, 2) == "PK";
 }
 
@@ -41,8 +39,7 @@ const Format kFormats[] = {
 
 } // namespace
 
-std::string readWholeFile(const std::string& utf8Path)
-{
+std::string readWholeFile(const std::string& utf8Path) {
     try {
         return platform::readSharedFile(utf8Path);
     } catch (const std::runtime_error& e) {
@@ -50,8 +47,7 @@ std::string readWholeFile(const std::string& utf8Path)
     }
 }
 
-std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path)
-{
+std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
     const std::string content = readWholeFile(utf8Path);
     const std::string ext = lowerExtension(utf8Path);
     const Format* byExtension = nullptr;

@@ -10,14 +10,12 @@ namespace brindlo::sheet::xlsx {
 
 namespace {
 
-std::string_view localPart(std::string_view name)
-{
+std::string_view localPart(std::string_view name) {
     size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
+bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -36,8 +34,7 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 class Attributes {
 public:
     explicit Attributes(const XML_Char** atts) : m_atts(atts) {}
-    const char* get(std::string_view localName) const
-    {
+    const char* get(std::string_view localName) const {
         for (const XML_Char** a = m_atts; a[0]; a += 2)
             if (localPart(a[0]) == localName)
                 return a[1];
@@ -48,8 +45,7 @@ private:
     const XML_Char** m_atts;
 };
 
-uint32_t toUnsigned(const char* text, uint32_t fallback = 0)
-{
+uint32_t toUnsigned(const char* text, uint32_t fallback = 0) {
     if (!text)
         return fallback;
     std::string_view s(text);
@@ -62,8 +58,7 @@ uint32_t toUnsigned(const char* text, uint32_t fallback = 0)
     return ec == std::errc() && end == s.data() + s.size() ? value : fallback;
 }
 
-bool toBoolean(const char* text)
-{
+bool toBoolean(const char* text) {
     if (!text)
         return false;
     std::string_view s(text);
@@ -77,8 +72,7 @@ public:
     using StartHandler = std::function<void(const std::vector<std::string>& path, std::string_view name,
                                             const Attributes& attributes)>;
 
-    static void parse(std::string_view xml, std::string_view partName, const StartHandler& onStart)
-    {
+    static void parse(std::string_view xml, std::string_view partName, const StartHandler& onStart) {
         SmallXml self(onStart);
         XML_Parser parser = XML_ParserCreate(nullptr);
         if (!parser)
@@ -117,8 +111,7 @@ public:
 private:
     explicit SmallXml(const StartHandler& onStart) : m_onStart(onStart) {}
 
-    static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** atts)
-    {
+    static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** atts) {
         auto* self = static_cast<SmallXml*>(data);
         std::string_view local = localPart(name);
         try {
@@ -130,21 +123,18 @@ private:
         }
         self->m_path.emplace_back(local);
     }
-    static void XMLCALL end(void* data, const XML_Char*)
-    {
+    static void XMLCALL end(void* data, const XML_Char*) {
         auto* self = static_cast<SmallXml*>(data);
         if (!self->m_path.empty())
             self->m_path.pop_back();
     }
-    static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
+    static void XMLCALL doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         auto* self = static_cast<SmallXml*>(data);
         self->m_refused = true;
         XML_StopParser(self->m_parser, XML_FALSE);
     }
     static void XMLCALL entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                               const XML_Char*, const XML_Char*, const XML_Char*)
-    {
+                               const XML_Char*, const XML_Char*, const XML_Char*) {
         doctype(data, nullptr, nullptr, nullptr, 0);
     }
 
@@ -155,8 +145,7 @@ private:
     std::string m_error;
 };
 
-std::string percentDecode(std::string_view s)
-{
+std::string percentDecode(std::string_view s) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9')
             return c - '0';
@@ -181,16 +170,15 @@ std::string percentDecode(std::string_view s)
 
 } // namespace
 
-std::string relationshipsPartOf(std::string_view sourcePart)
-{
+std::string relationshipsPartOf(std::string_view sourcePart) {
     size_t slash = sourcePart.rfind('/');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : sourcePart.substr(0, slash + 1);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : sourcePart.substr(0, slash + 1);
     std::string_view file = slash == std::string_view::npos ? sourcePart : sourcePart.substr(slash + 1);
     return std::string(folder) + "_rels/" + std::string(file) + ".rels";
 }
 
-std::string resolveTarget(std::string_view sourcePart, std::string_view target)
-{
+std::string resolveTarget(std::string_view sourcePart, std::string_view target) {
     std::string t = percentDecode(target);
     for (char& c : t)
         if (c == '\\')
@@ -204,7 +192,9 @@ std::string resolveTarget(std::string_view sourcePart, std::string_view target)
         joined = t;
     } else {
         size_t slash = sourcePart.rfind('/');
-        joined = (slash == std::string_view::npos ? std::string() : std::string(sourcePart.substr(0, slash + 1))) + t;
+        joined =
+            (slash == std::string_view::npos ? std::string() : std::string(sourcePart.substr(0, slash + 1))) +
+            t;
     }
     // Normalise "." and ".." segments.
     std::vector<std::string_view> segments;
@@ -232,34 +222,33 @@ std::string resolveTarget(std::string_view sourcePart, std::string_view target)
 }
 
 std::vector<Relationship> parseRelationships(std::string_view xml, std::string_view partName,
-                                             std::string_view sourcePart)
-{
+                                             std::string_view sourcePart) {
     std::vector<Relationship> out;
-    SmallXml::parse(xml, partName, [&](const std::vector<std::string>&, std::string_view name, const Attributes& a) {
-        if (name != "Relationship")
-            return;
-        const char* id = a.get("Id");
-        const char* type = a.get("Type");
-        const char* target = a.get("Target");
-        const char* mode = a.get("TargetMode");
-        if (!type || !target)
-            return;
-        Relationship r;
-        r.id = id ? id : "";
-        std::string_view t(type);
-        while (!t.empty() && t.back() == '/')
-            t.remove_suffix(1);
-        size_t slash = t.rfind('/');
-        r.type = std::string(slash == std::string_view::npos ? t : t.substr(slash + 1));
-        if (!(mode && equalsNoCase(mode, "External")))
-            r.target = resolveTarget(sourcePart, target);
-        out.push_back(std::move(r));
-    });
+    SmallXml::parse(xml, partName,
+                    [&](const std::vector<std::string>&, std::string_view name, const Attributes& a) {
+                        if (name != "Relationship")
+                            return;
+                        const char* id = a.get("Id");
+                        const char* type = a.get("Type");
+                        const char* target = a.get("Target");
+                        const char* mode = a.get("TargetMode");
+                        if (!type || !target)
+                            return;
+                        Relationship r;
+                        r.id = id ? id : "";
+                        std::string_view t(type);
+                        while (!t.empty() && t.back() == '/')
+                            t.remove_suffix(1);
+                        size_t slash = t.rfind('/');
+                        r.type = std::string(slash == std::string_view::npos ? t : t.substr(slash + 1));
+                        if (!(mode && equalsNoCase(mode, "External")))
+                            r.target = resolveTarget(sourcePart, target);
+                        out.push_back(std::move(r));
+                    });
     return out;
 }
 
-std::string workbookFromContentTypes(std::string_view xml)
-{
+std::string workbookFromContentTypes(std::string_view xml) {
     std::string found;
     SmallXml::parse(xml, "[Content_Types].xml",
                     [&](const std::vector<std::string>&, std::string_view name, const Attributes& a) {
@@ -278,43 +267,42 @@ std::string workbookFromContentTypes(std::string_view xml)
     return found;
 }
 
-WorkbookPart parseWorkbook(std::string_view xml, std::string_view partName)
-{
+WorkbookPart parseWorkbook(std::string_view xml, std::string_view partName) {
     WorkbookPart wb;
     bool sawView = false;
-    SmallXml::parse(xml, partName,
-                    [&](const std::vector<std::string>& path, std::string_view name, const Attributes& a) {
-                        if (name == "sheet" && !path.empty() && path.back() == "sheets") {
-                            if (wb.sheets.size() >= 65535)
-                                throw ReadError("The workbook cannot be read: it lists too many sheets.");
-                            const char* sheetName = a.get("name");
-                            const char* id = a.get("id");
-                            wb.sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
-                        } else if (name == "workbookPr") {
-                            wb.date1904 = toBoolean(a.get("date1904"));
-                        } else if (name == "workbookView" && !sawView) {
-                            sawView = true;
-                            wb.activeTab = toUnsigned(a.get("activeTab"));
-                        }
-                    });
+    SmallXml::parse(
+        xml, partName, [&](const std::vector<std::string>& path, std::string_view name, const Attributes& a) {
+            // Only the workbook's own elements count: extensions (<extLst>) reuse names.
+            if (name == "sheet" && path.size() == 2 && path.back() == "sheets") {
+                if (wb.sheets.size() >= 65535)
+                    throw ReadError("The workbook cannot be read: it lists too many sheets.");
+                const char* sheetName = a.get("name");
+                const char* id = a.get("id");
+                wb.sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
+            } else if (name == "workbookPr" && path.size() == 1) {
+                wb.date1904 = toBoolean(a.get("date1904"));
+            } else if (name == "workbookView" && path.size() == 2 && path.back() == "bookViews" && !sawView) {
+                sawView = true;
+                wb.activeTab = toUnsigned(a.get("activeTab"));
+            }
+        });
     return wb;
 }
 
-StylesPart parseStyles(std::string_view xml, std::string_view partName)
-{
+StylesPart parseStyles(std::string_view xml, std::string_view partName) {
     StylesPart st;
-    SmallXml::parse(xml, partName,
-                    [&](const std::vector<std::string>& path, std::string_view name, const Attributes& a) {
-                        if (path.empty())
-                            return;
-                        if (name == "numFmt" && path.back() == "numFmts") {
-                            const char* code = a.get("formatCode");
-                            st.numFmts.emplace_back(toUnsigned(a.get("numFmtId"), std::numeric_limits<uint32_t>::max()),
-                                                    code ? code : "");
-                        } else if (name == "xf" && path.back() == "cellXfs") {
-                            st.xfNumFmtIds.push_back(toUnsigned(a.get("numFmtId")));
-                        }
-                    });
+    SmallXml::parse(
+        xml, partName, [&](const std::vector<std::string>& path, std::string_view name, const Attributes& a) {
+            if (path.size() != 2) // the style sheet's own lists, not those of extensions
+                return;
+            if (name == "numFmt" && path.back() == "numFmts") {
+                const char* code = a.get("formatCode");
+                st.numFmts.emplace_back(toUnsigned(a.get("numFmtId"), std::numeric_limits<uint32_t>::max()),
+                                        code ? code : "");
+            } else if (name == "xf" && path.back() == "cellXfs") {
+                st.xfNumFmtIds.push_back(toUnsigned(a.get("numFmtId")));
+            }
+        });
     return st;
 }
 

@@ -28,8 +28,8 @@ struct WorkbookPart {
 };
 
 struct StylesPart {
-    std::vector<uint32_t> xfNumFmtIds;                              // cellXfs, in order
-    std::vector<std::pair<uint32_t, std::string>> numFmts;        // custom formats: id, code
+    std::vector<uint32_t> xfNumFmtIds;                     // cellXfs, in order
+    std::vector<std::pair<uint32_t, std::string>> numFmts; // custom formats: id, code
 };
 
 // The relationships part that belongs to `sourcePart` ("" for the package itself).

@@ -17,16 +17,14 @@ namespace {
 
 using namespace xlsx;
 
-std::string cellName(uint32_t row, uint32_t column)
-{
+std::string cellName(uint32_t row, uint32_t column) {
     std::string letters;
     for (uint32_t c = column + 1; c > 0; c = (c - 1) / 26)
         letters.insert(letters.begin(), char('A' + (c - 1) % 26));
     return letters + std::to_string(uint64_t(row) + 1);
 }
 
-std::string_view trimBlanks(std::string_view s)
-{
+std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -34,8 +32,7 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
+void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(char(cp));
     } else if (cp < 0x800) {
@@ -53,8 +50,7 @@ void appendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -65,8 +61,7 @@ int hexValue(char c)
 }
 
 // Reads "_xHHHH_" at `s[i]`; returns the code unit or -1.
-int escapeAt(std::string_view s, size_t i)
-{
+int escapeAt(std::string_view s, size_t i) {
     if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_')
         return -1;
     int v = 0;
@@ -81,8 +76,7 @@ int escapeAt(std::string_view s, size_t i)
 
 // Resolves the _xHHHH_ escapes with which Excel stores characters XML cannot carry (and a literal
 // "_x" sequence, as _x005F_ for its underscore). One pass, left to right. `text` is replaced.
-void decodeEscapes(std::string& text, std::string& scratch)
-{
+void decodeEscapes(std::string& text, std::string& scratch) {
     if (text.find("_x") == std::string::npos)
         return;
     scratch.clear();
@@ -112,8 +106,7 @@ void decodeEscapes(std::string& text, std::string& scratch)
 }
 
 // Days from 30 December 1899 to the civil date (proleptic Gregorian).
-int64_t daysFrom1899(int64_t y, unsigned m, unsigned d)
-{
+int64_t daysFrom1899(int64_t y, unsigned m, unsigned d) {
     // Howard Hinnant's days_from_civil, shifted from 1970-01-01.
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -124,8 +117,7 @@ int64_t daysFrom1899(int64_t y, unsigned m, unsigned d)
 }
 
 // An ISO 8601 date, date-time or time as a serial number; false when the text is none of them.
-bool isoToSerial(std::string_view s, bool date1904, double& serial, bool& hasDate, bool& hasTime)
-{
+bool isoToSerial(std::string_view s, bool date1904, double& serial, bool& hasDate, bool& hasTime) {
     auto number = [&](size_t& i, size_t digits, int& out) {
         if (i + digits > s.size())
             return false;
@@ -194,8 +186,7 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial, bool& hasDat
     return true;
 }
 
-bool parseNumber(std::string_view text, double& value)
-{
+bool parseNumber(std::string_view text, double& value) {
     std::string_view s = trimBlanks(text);
     if (s.empty())
         return false;
@@ -206,8 +197,7 @@ bool parseNumber(std::string_view text, double& value)
 }
 
 // Parses a cell reference such as "AB12": 0-based row and column. Returns false when malformed.
-bool parseCellRef(std::string_view ref, uint32_t& row, uint32_t& column, std::string_view partName)
-{
+bool parseCellRef(std::string_view ref, uint32_t& row, uint32_t& column, std::string_view partName) {
     size_t i = 0;
     uint64_t col = 0;
     while (i < ref.size()) {
@@ -246,15 +236,13 @@ bool parseCellRef(std::string_view ref, uint32_t& row, uint32_t& column, std::st
 // phonetic runs (<rPh>) left out.
 class RichTextCollector {
 public:
-    void reset()
-    {
+    void reset() {
         m_text.clear();
         m_phoneticDepth = 0;
         m_inText = false;
     }
     // Handles a token inside the item; returns false for the item's own end tag handled by the caller.
-    void onStart(const XmlScanner& s)
-    {
+    void onStart(const XmlScanner& s) {
         std::string_view n = s.name();
         if (n == "rPh") {
             if (!s.selfClosing())
@@ -263,8 +251,7 @@ public:
             m_inText = true;
         }
     }
-    void onEnd(const XmlScanner& s)
-    {
+    void onEnd(const XmlScanner& s) {
         std::string_view n = s.name();
         if (n == "rPh") {
             if (m_phoneticDepth)
@@ -273,8 +260,7 @@ public:
             m_inText = false;
         }
     }
-    void onText(const XmlScanner& s)
-    {
+    void onText(const XmlScanner& s) {
         if (m_inText)
             s.appendText(m_text);
     }
@@ -310,8 +296,7 @@ private:
     std::string m_scratch;
 };
 
-std::string Reader::findWorkbookPart()
-{
+std::string Reader::findWorkbookPart() {
     if (auto rels = m_package.find("_rels/.rels")) {
         for (const Relationship& r : parseRelationships(m_package.read(*rels), m_package.nameOf(*rels), "")) {
             if (r.type == "officeDocument" && !r.target.empty() && m_package.find(r.target))
@@ -328,16 +313,14 @@ std::string Reader::findWorkbookPart()
     throw UnsupportedFormat();
 }
 
-std::vector<Relationship> Reader::relationshipsOf(const std::string& part)
-{
+std::vector<Relationship> Reader::relationshipsOf(const std::string& part) {
     auto rels = m_package.find(relationshipsPartOf(part));
     if (!rels)
         return {};
     return parseRelationships(m_package.read(*rels), m_package.nameOf(*rels), part);
 }
 
-std::shared_ptr<Workbook> Reader::read()
-{
+std::shared_ptr<Workbook> Reader::read() {
     std::string workbookPart = findWorkbookPart();
     WorkbookPart wb = parseWorkbook(m_package.read(*m_package.find(workbookPart)), workbookPart);
     m_book->date1904 = wb.date1904;
@@ -366,7 +349,8 @@ std::shared_ptr<Workbook> Reader::read()
     for (const SheetEntry& entry : wb.sheets) {
         Sheet& sheet = m_book->sheets.emplace_back();
         sheet.name = entry.name;
-        auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == entry.relationshipId; });
+        auto rel = std::find_if(rels.begin(), rels.end(),
+                                [&](const Relationship& r) { return r.id == entry.relationshipId; });
         if (rel == rels.end())
             throw ReadError("The workbook is damaged: sheet \"" + entry.name + "\" has no part.");
         if (!typeIs(*rel, "worksheet"))
@@ -379,8 +363,7 @@ std::shared_ptr<Workbook> Reader::read()
     return m_book;
 }
 
-void Reader::readStyles(const std::string& part)
-{
+void Reader::readStyles(const std::string& part) {
     auto index = m_package.find(part);
     if (!index)
         return; // a dangling styles relationship: the workbook still reads, with General everywhere
@@ -398,8 +381,7 @@ void Reader::readStyles(const std::string& part)
     }
 }
 
-void Reader::readSharedStrings(const std::string& part)
-{
+void Reader::readSharedStrings(const std::string& part) {
     auto index = m_package.find(part);
     if (!index)
         throw ReadError("The workbook is damaged: its shared strings part " + part + " is missing.");
@@ -419,7 +401,17 @@ void Reader::readSharedStrings(const std::string& part)
     for (XmlScanner::Token t; (t = s.next()) != XmlScanner::Token::End;) {
         switch (t) {
         case XmlScanner::Token::StartTag:
-            if (s.name() == "si") {
+            if (s.name() == "sst") {
+                // uniqueCount is a hint only, bounded by what the part can hold.
+                std::string_view a;
+                uint64_t unique = 0;
+                if (s.attribute("uniqueCount", a))
+                    std::from_chars(a.data(), a.data() + a.size(), unique);
+                uint64_t plausible = m_package.plausibleSize(*index);
+                m_book->reserveStrings(size_t(std::min<uint64_t>(unique, plausible / 8)) +
+                                           m_book->stringCount(),
+                                       size_t(plausible / 2));
+            } else if (s.name() == "si") {
                 item.reset();
                 if (s.selfClosing()) {
                     add(item.text());
@@ -448,8 +440,7 @@ void Reader::readSharedStrings(const std::string& part)
     m_sharedCount = count;
 }
 
-uint32_t Reader::errorCode(std::string_view code)
-{
+uint32_t Reader::errorCode(std::string_view code) {
     auto it = m_errorCodes.find(std::string(code));
     if (it != m_errorCodes.end())
         return it->second;
@@ -459,8 +450,7 @@ uint32_t Reader::errorCode(std::string_view code)
     return index;
 }
 
-uint32_t Reader::dateStyle(bool withTime)
-{
+uint32_t Reader::dateStyle(bool withTime) {
     uint32_t& slot = withTime ? m_dateTimeStyle : m_dateStyle;
     if (!slot) {
         m_book->cellFormats.push_back({withTime ? 22u : 14u, 0});
@@ -469,11 +459,11 @@ uint32_t Reader::dateStyle(bool withTime)
     return slot;
 }
 
-void Reader::readWorksheet(const std::string& part, Sheet& sheet)
-{
+void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     auto index = m_package.find(part);
     if (!index)
-        throw ReadError("The workbook is damaged: sheet \"" + sheet.name + "\" (part " + part + ") is missing.");
+        throw ReadError("The workbook is damaged: sheet \"" + sheet.name + "\" (part " + part +
+                        ") is missing.");
     auto source = m_package.stream(*index);
     XmlScanner s(*source, part);
 
@@ -486,7 +476,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
     };
     std::unordered_map<uint32_t, SharedMaster> sharedFormulas;
 
-    bool inRow = false, rowImplicit = false, inCell = false, sawSheetView = false;
+    bool inRow = false, rowImplicit = false, inCell = false, inSheetViews = false, sawSheetView = false;
     bool unordered = false;
     int64_t lastRow = -1;
     int64_t lastColumn = -1;
@@ -496,7 +486,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
     // The cell being read.
     uint32_t row = 0, column = 0, style = 0;
     Kind kind = Kind::Number;
-    bool hasValue = false, hasInline = false, hasFormula = false, formulaShared = false, hasSharedIndex = false;
+    bool hasValue = false, hasInline = false, hasFormula = false, formulaShared = false,
+         hasSharedIndex = false;
     uint32_t sharedIndex = 0;
     std::string value, formula;
 
@@ -562,27 +553,29 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
             unordered = true;
         lastColumn = column;
         style = 0;
-        if (s.attribute("s", a)) {
-            a = trimBlanks(a);
-            auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), style);
-            if (ec != std::errc() || end != a.data() + a.size())
-                style = 0;
-        }
         kind = Kind::Number;
-        if (s.attribute("t", a)) {
-            if (a == "s")
-                kind = Kind::Shared;
-            else if (a == "inlineStr")
-                kind = Kind::Inline;
-            else if (a == "str")
-                kind = Kind::FormulaString;
-            else if (a == "b")
-                kind = Kind::Boolean;
-            else if (a == "e")
-                kind = Kind::Error;
-            else if (a == "d")
-                kind = Kind::Date;
-        }
+        s.forEachAttribute([&](std::string_view name, std::string_view a) {
+            if (name == "s") {
+                a = trimBlanks(a);
+                auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), style);
+                if (ec != std::errc() || end != a.data() + a.size())
+                    style = 0;
+            } else if (name == "t") {
+                if (a == "s")
+                    kind = Kind::Shared;
+                else if (a == "inlineStr")
+                    kind = Kind::Inline;
+                else if (a == "str")
+                    kind = Kind::FormulaString;
+                else if (a == "b")
+                    kind = Kind::Boolean;
+                else if (a == "e")
+                    kind = Kind::Error;
+                else if (a == "d")
+                    kind = Kind::Date;
+            }
+            return true;
+        });
         hasValue = hasInline = hasFormula = formulaShared = hasSharedIndex = false;
         value.clear();
         formula.clear();
@@ -608,8 +601,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
                 if (ec != std::errc() || end != v.data() + v.size())
                     damaged("has a cell " + cellName(row, column) + " with an invalid text index");
                 if (n >= m_sharedCount)
-                    damaged("has a cell " + cellName(row, column) + " that refers to text " + std::to_string(n) +
-                            ", which the workbook does not hold");
+                    damaged("has a cell " + cellName(row, column) + " that refers to text " +
+                            std::to_string(n) + ", which the workbook does not hold");
                 cell.type = CellType::String;
                 cell.text = m_sharedBase + uint32_t(n);
             }
@@ -725,7 +718,32 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
             } else if (n == "row") {
                 startRow();
                 inRow = !s.selfClosing();
-            } else if (n == "sheetView" && !sawSheetView) {
+            } else if (n == "dimension") {
+                // The declared extent is only a hint: it sizes the first allocation, within what the
+                // part's data can hold.
+                std::string_view a;
+                if (s.attribute("ref", a) && sheet.cells.empty()) {
+                    size_t colon = a.find(':');
+                    uint32_t r1, c1, r2, c2;
+                    bool valid = false;
+                    try {
+                        valid = colon != std::string_view::npos &&
+                                parseCellRef(a.substr(0, colon), r1, c1, part) &&
+                                parseCellRef(a.substr(colon + 1), r2, c2, part) && r2 >= r1 && c2 >= c1;
+                    } catch (const ReadError&) {
+                        // a dimension beyond the sheet's limits: no hint
+                    }
+                    if (valid) {
+                        uint64_t plausible = m_package.plausibleSize(*index);
+                        uint64_t rowCount = std::min<uint64_t>(r2 - r1 + 1, plausible / 16);
+                        uint64_t cellCount = std::min<uint64_t>(rowCount * (c2 - c1 + 1), plausible / 24);
+                        sheet.rows.reserve(size_t(rowCount));
+                        sheet.cells.reserve(size_t(cellCount));
+                    }
+                }
+            } else if (n == "sheetViews") {
+                inSheetViews = !s.selfClosing();
+            } else if (n == "sheetView" && inSheetViews && !sawSheetView) {
                 sawSheetView = true;
                 std::string_view a;
                 if (s.attribute("showFormulas", a))
@@ -750,6 +768,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
                 capture = Capture::None;
             } else if (n == "row") {
                 inRow = false;
+            } else if (n == "sheetViews") {
+                inSheetViews = false;
             }
             break;
         }
@@ -806,8 +826,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet)
 
 } // namespace
 
-std::shared_ptr<Workbook> readXlsx(std::string_view bytes)
-{
+std::shared_ptr<Workbook> readXlsx(std::string_view bytes) {
     return Reader(bytes).read();
 }
 

@@ -9,20 +9,14 @@ namespace brindlo::sheet {
 namespace {
 
 constexpr size_t kInitialBuffer = 256u << 10;
+constexpr size_t kTextPiece = 64u << 10;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view localPart(std::string_view name)
-{
+std::string_view localPart(std::string_view name) {
     size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
+void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(char(cp));
     } else if (cp < 0x800) {
@@ -43,27 +37,23 @@ void appendUtf8(std::string& out, uint32_t cp)
 } // namespace
 
 XmlScanner::XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes)
-    : m_source(&source), m_partName(std::move(partName)), m_maxTokenBytes(maxTokenBytes)
-{
+    : m_source(&source), m_partName(std::move(partName)), m_maxTokenBytes(maxTokenBytes) {
     m_buffer.resize(kInitialBuffer);
     m_pos = m_end = m_buffer.data();
 }
 
 XmlScanner::XmlScanner(std::string_view wholeDocument, std::string partName)
-    : m_partName(std::move(partName)), m_maxTokenBytes(wholeDocument.size()), m_eof(true)
-{
+    : m_partName(std::move(partName)), m_maxTokenBytes(wholeDocument.size()), m_eof(true) {
     m_pos = wholeDocument.data();
     m_end = m_pos + wholeDocument.size();
 }
 
-void XmlScanner::fail(std::string_view what) const
-{
-    throw ReadError("The workbook is damaged: part " + m_partName + " is not valid XML (" + std::string(what) +
-                    ").");
+void XmlScanner::fail(std::string_view what) const {
+    throw ReadError("The workbook is damaged: part " + m_partName + " is not valid XML (" +
+                    std::string(what) + ").");
 }
 
-bool XmlScanner::refill()
-{
+bool XmlScanner::refill() {
     if (m_eof)
         return false;
     size_t kept = size_t(m_end - m_pos);
@@ -93,8 +83,7 @@ bool XmlScanner::refill()
     return gotAny;
 }
 
-const char* XmlScanner::findTagEnd(const char* from) const
-{
+const char* XmlScanner::findTagEnd(const char* from) const {
     const char* p = from;
     while (p < m_end) {
         char c = *p;
@@ -112,11 +101,14 @@ const char* XmlScanner::findTagEnd(const char* from) const
     return nullptr;
 }
 
-XmlScanner::Token XmlScanner::next()
-{
+XmlScanner::Token XmlScanner::next() {
     for (;;) {
-        if (m_pos == m_end && !refill())
+        if (m_pos == m_end && !refill()) {
+            if (m_depth != 0 || !m_sawElement)
+                fail(m_sawElement ? "the part ends before its elements are closed"
+                                  : "the part holds no element");
             return m_token = Token::End;
+        }
         if (*m_pos != '<') {
             // Text up to the next tag; it must be complete before it is handed out.
             size_t searched = 0;
@@ -128,6 +120,23 @@ XmlScanner::Token XmlScanner::next()
                     return m_token = Token::Text;
                 }
                 searched = size_t(m_end - m_pos);
+                if (searched >= kTextPiece) {
+                    // A long text comes in pieces, cut where no reference or line end is split.
+                    const char* cut = m_end;
+                    for (const char* p = m_end - 1; p > m_end - 16; --p) {
+                        if (*p == ';')
+                            break;
+                        if (*p == '&') {
+                            cut = p;
+                            break;
+                        }
+                    }
+                    if (cut[-1] == '\r')
+                        --cut;
+                    m_text = std::string_view(m_pos, size_t(cut - m_pos));
+                    m_pos = cut;
+                    return m_token = Token::Text;
+                }
                 if (!refill()) {
                     m_text = std::string_view(m_pos, size_t(m_end - m_pos));
                     m_pos = m_end;
@@ -141,8 +150,7 @@ XmlScanner::Token XmlScanner::next()
     }
 }
 
-XmlScanner::Token XmlScanner::scanMarkup()
-{
+XmlScanner::Token XmlScanner::scanMarkup() {
     // m_pos is at '<'. Make sure the whole construct is in the buffer, refilling as needed.
     auto need = [&](size_t n) {
         while (size_t(m_end - m_pos) < n)
@@ -174,6 +182,8 @@ XmlScanner::Token XmlScanner::scanMarkup()
             fail("an end tag without a name");
         m_name = localPart(inner);
         m_pos += gt + 1;
+        if (m_depth-- == 0)
+            fail("an end tag without a start tag");
         return Token::EndTag;
     }
     if (second == '?') {
@@ -223,54 +233,46 @@ XmlScanner::Token XmlScanner::scanMarkup()
         --attrEnd;
     m_attributes = std::string_view(p, size_t(attrEnd - p));
     m_pos = gt + 1;
+    if (!m_selfClosing)
+        ++m_depth;
+    m_sawElement = true;
     return Token::StartTag;
 }
 
-bool XmlScanner::attribute(std::string_view localName, std::string_view& rawValue) const
-{
-    const char* p = m_attributes.data();
-    const char* end = p + m_attributes.size();
-    for (;;) {
-        while (p < end && isBlank(*p))
-            ++p;
-        if (p >= end)
-            return false;
-        const char* nameBegin = p;
-        while (p < end && *p != '=' && !isBlank(*p))
-            ++p;
-        std::string_view name(nameBegin, size_t(p - nameBegin));
-        while (p < end && isBlank(*p))
-            ++p;
-        if (p >= end || *p != '=')
-            fail("an attribute without a value");
-        ++p;
-        while (p < end && isBlank(*p))
-            ++p;
-        if (p >= end || (*p != '"' && *p != '\''))
-            fail("an attribute value without quotes");
-        char quote = *p++;
-        const void* q = std::memchr(p, quote, size_t(end - p));
-        if (!q)
-            fail("an unterminated attribute value");
-        const char* valueEnd = static_cast<const char*>(q);
-        if (localPart(name) == localName) {
-            rawValue = std::string_view(p, size_t(valueEnd - p));
+bool XmlScanner::attribute(std::string_view localName, std::string_view& rawValue) const {
+    bool found = false;
+    forEachAttribute([&](std::string_view name, std::string_view value) {
+        if (name != localName)
             return true;
-        }
-        p = valueEnd + 1;
-    }
+        rawValue = value;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
-void XmlScanner::decodeText(std::string_view raw, std::string& out) const
-{
+void XmlScanner::appendNormalisedLines(std::string_view raw, std::string& out) {
+    // XML reads a carriage return, alone or before a line feed, as one line feed.
+    size_t i = 0;
+    for (size_t cr = raw.find('\r'); cr != std::string_view::npos; cr = raw.find('\r', i)) {
+        out.append(raw.substr(i, cr - i));
+        out.push_back('\n');
+        i = cr + 1;
+        if (i < raw.size() && raw[i] == '\n')
+            ++i;
+    }
+    out.append(raw.substr(i));
+}
+
+void XmlScanner::decodeText(std::string_view raw, std::string& out) const {
     size_t amp = raw.find('&');
     if (amp == std::string_view::npos) {
-        out.append(raw);
+        appendNormalisedLines(raw, out);
         return;
     }
     size_t i = 0;
     while (amp != std::string_view::npos) {
-        out.append(raw.substr(i, amp - i));
+        appendNormalisedLines(raw.substr(i, amp - i), out);
         size_t semi = raw.find(';', amp + 1);
         if (semi == std::string_view::npos || semi - amp > 12)
             fail("an unterminated entity reference");
@@ -314,7 +316,7 @@ void XmlScanner::decodeText(std::string_view raw, std::string& out) const
         i = semi + 1;
         amp = raw.find('&', i);
     }
-    out.append(raw.substr(i));
+    appendNormalisedLines(raw.substr(i), out);
 }
 
 } // namespace brindlo::sheet

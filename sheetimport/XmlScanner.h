@@ -4,13 +4,15 @@
 // It reads XML from a ByteSource through one reusable buffer and hands out tokens: start tags
 // (self-closing ones flagged), end tags and text. Names are reported by their local part, so
 // `<x:c>` and `<c>` are the same element. Text comes raw; `decodeText` resolves the five predefined
-// entities and character references. CDATA sections arrive as text tokens of their own (never
-// decoded). Comments and processing instructions are skipped. A document type declaration is refused
-// (no part of a workbook has one, and entity declarations are how XML bombs work).
+// entities and character references. A long text arrives as several Text tokens (cut where no
+// reference is split), so readers append the pieces; the buffer never has to hold it whole. CDATA
+// sections arrive as tokens of their own (never decoded). Comments and processing instructions are
+// skipped. Line ends are read as XML reads them (CR LF and a lone CR become LF). A document type declaration
+// is refused (no part of a workbook has one, and entity declarations are how XML bombs work).
 //
-// The tokenizer checks what it needs to stay safe (every token complete, no DTD, a bounded buffer)
-// but it does not check that tags nest properly: the readers built on it track only the elements
-// they care about.
+// The tokenizer checks what it needs to stay safe and to notice a cut-off part (every token complete,
+// no DTD, a bounded buffer, as many end tags as start tags) but it does not match end tags to start
+// tags by name: the readers built on it track only the elements they care about.
 //
 // Views returned by the accessors stay valid until the next call to next().
 #include <cstddef>
@@ -51,14 +53,55 @@ public:
     // `localName`, or false when there is none. The value is not decoded (see decodeText).
     bool attribute(std::string_view localName, std::string_view& rawValue) const;
 
+    // Calls `visit(localName, rawValue)` for each attribute of the current StartTag, in order, until
+    // it returns false.
+    template <class Visit> void forEachAttribute(Visit&& visit) const {
+        const char* p = m_attributes.data();
+        const char* end = p + m_attributes.size();
+        for (;;) {
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p >= end)
+                return;
+            const char* nameBegin = p;
+            const char* colon = nullptr;
+            while (p < end && *p != '=' && !isBlank(*p)) {
+                if (*p == ':')
+                    colon = p;
+                ++p;
+            }
+            const char* localBegin = colon ? colon + 1 : nameBegin;
+            std::string_view name(localBegin, size_t(p - localBegin));
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p >= end || *p != '=')
+                fail("an attribute without a value");
+            ++p;
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p >= end || (*p != '"' && *p != '\''))
+                fail("an attribute value without quotes");
+            char quote = *p++;
+            const char* valueBegin = p;
+            while (p < end && *p != quote)
+                ++p;
+            if (p >= end)
+                fail("an unterminated attribute value");
+            if (!visit(name, std::string_view(valueBegin, size_t(p - valueBegin))))
+                return;
+            ++p;
+        }
+    }
+
     // Appends `raw` to `out` with entity and character references resolved. Throws ReadError on a
     // malformed or unknown reference.
     void decodeText(std::string_view raw, std::string& out) const;
-    // Appends the current token's text: decoded for Text, as is for CData.
-    void appendText(std::string& out) const
-    {
+    // Appends `raw` with its line ends read as XML reads them (CR LF and a lone CR become LF).
+    static void appendNormalisedLines(std::string_view raw, std::string& out);
+    // Appends the current token's text: decoded for Text, as is for CData (line ends normalised).
+    void appendText(std::string& out) const {
         if (m_token == Token::CData)
-            out.append(m_text);
+            appendNormalisedLines(m_text, out);
         else
             decodeText(m_text, out);
     }
@@ -67,6 +110,7 @@ public:
     const std::string& partName() const { return m_partName; }
 
 private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     bool refill(); // makes room and reads more; false at the end of the data
     Token scanMarkup();
     const char* findTagEnd(const char* from) const;
@@ -84,6 +128,8 @@ private:
     std::string_view m_attributes; // raw text between the name and the tag's end
     std::string_view m_text;
     bool m_selfClosing = false;
+    uint64_t m_depth = 0; // elements open
+    bool m_sawElement = false;
 };
 
 } // namespace brindlo::sheet

@@ -14,24 +14,21 @@ namespace brindlo::sheet {
 
 namespace {
 
-std::string lowerAscii(std::string s)
-{
+std::string lowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return s;
 }
 
-[[noreturn]] void damaged(const std::string& part, std::string_view what)
-{
+[[noreturn]] void damaged(const std::string& part, std::string_view what) {
     throw ReadError("The workbook is damaged: part " + part + " " + std::string(what) + ".");
 }
 
 // Owns an entry opened for reading its raw (compressed) bytes.
 struct ZipFile {
     zip_file_t* file = nullptr;
-    ~ZipFile()
-    {
+    ~ZipFile() {
         if (file)
             zip_fclose(file);
     }
@@ -39,8 +36,7 @@ struct ZipFile {
 
 } // namespace
 
-std::string ZipPackage::normalise(std::string_view partName)
-{
+std::string ZipPackage::normalise(std::string_view partName) {
     std::string s(partName);
     std::replace(s.begin(), s.end(), '\\', '/');
     size_t start = s.find_first_not_of('/');
@@ -48,8 +44,7 @@ std::string ZipPackage::normalise(std::string_view partName)
     return lowerAscii(std::move(s));
 }
 
-ZipPackage::ZipPackage(std::string_view bytes) : m_bytes(bytes)
-{
+ZipPackage::ZipPackage(std::string_view bytes) : m_bytes(bytes) {
     // A zip archive starts with a local file header (or, when empty, with the end record).
     if (bytes.size() < 22 || bytes[0] != 'P' || bytes[1] != 'K')
         throw UnsupportedFormat();
@@ -80,25 +75,24 @@ ZipPackage::ZipPackage(std::string_view bytes) : m_bytes(bytes)
         // The first entry of a given name wins, as in other readers.
         m_byName.emplace(normalise(m_names.back()), uint64_t(i));
     }
-    m_budget = std::min<uint64_t>(kMaxTotalBytes, (uint64_t(64) << 20) + uint64_t(bytes.size()) * 1100);
+    // Deflate yields at most about 1032 bytes per byte it reads: an honest package, each part inflated
+    // once, stays within this budget; one whose entries share compressed data does not.
+    m_budget = std::min<uint64_t>(kMaxTotalBytes, (uint64_t(1) << 20) + uint64_t(bytes.size()) * 1100);
 }
 
-ZipPackage::~ZipPackage()
-{
+ZipPackage::~ZipPackage() {
     if (m_archive)
         zip_discard(m_archive);
 }
 
-std::optional<uint64_t> ZipPackage::find(std::string_view partName) const
-{
+std::optional<uint64_t> ZipPackage::find(std::string_view partName) const {
     auto it = m_byName.find(normalise(partName));
     if (it == m_byName.end())
         return std::nullopt;
     return it->second;
 }
 
-ZipPackage::EntryInfo ZipPackage::info(uint64_t index) const
-{
+ZipPackage::EntryInfo ZipPackage::info(uint64_t index) const {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_archive, index, 0, &st) != 0)
@@ -120,20 +114,24 @@ ZipPackage::EntryInfo ZipPackage::info(uint64_t index) const
     return e;
 }
 
-void ZipPackage::charge(uint64_t bytes, uint64_t index)
-{
+uint64_t ZipPackage::plausibleSize(uint64_t index) const {
+    EntryInfo e = info(index);
+    return std::min({e.size, e.compressedSize * 1100 + 4096, kMaxEntryBytes});
+}
+
+void ZipPackage::charge(uint64_t bytes, uint64_t index) {
     m_inflated += bytes;
     if (m_inflated > m_budget)
-        throw ReadError("The workbook cannot be read: its parts unpack to far more data than such a file can hold "
-                        "(at part " +
-                        m_names.at(index) + ").");
+        throw ReadError(
+            "The workbook cannot be read: its parts unpack to far more data than such a file can hold "
+            "(at part " +
+            m_names.at(index) + ").");
 }
 
 // Inflates one entry chunk by chunk with zlib, checking size and CRC at the end.
 class InflateSource final : public ByteSource {
 public:
-    InflateSource(ZipPackage& package, uint64_t index) : m_package(package), m_index(index)
-    {
+    InflateSource(ZipPackage& package, uint64_t index) : m_package(package), m_index(index) {
         m_info = package.info(index);
         m_file.file = zip_fopen_index(package.m_archive, index, ZIP_FL_COMPRESSED);
         if (!m_file.file)
@@ -146,14 +144,12 @@ public:
             m_zOpen = true;
         }
     }
-    ~InflateSource() override
-    {
+    ~InflateSource() override {
         if (m_zOpen)
             inflateEnd(&m_z);
     }
 
-    size_t read(char* destination, size_t capacity) override
-    {
+    size_t read(char* destination, size_t capacity) override {
         if (m_done || capacity == 0)
             return 0;
         size_t produced = 0;
@@ -196,20 +192,21 @@ public:
 private:
     const std::string& name() const { return m_package.nameOf(m_index); }
 
-    size_t readRaw(char* destination, size_t capacity)
-    {
+    size_t readRaw(char* destination, size_t capacity) {
         if (m_rawEnd)
             return 0;
         zip_int64_t n = zip_fread(m_file.file, destination, capacity);
-        if (n < 0)
+        if (n < 0) {
+            if (zip_error_code_zip(zip_file_get_error(m_file.file)) == ZIP_ER_CRC)
+                damaged(name(), "fails its integrity check (size or CRC)");
             damaged(name(), "cannot be read");
+        }
         if (n == 0)
             m_rawEnd = true;
         return size_t(n);
     }
 
-    void account(const char* data, size_t n)
-    {
+    void account(const char* data, size_t n) {
         if (n == 0)
             return;
         m_total += n;
@@ -219,11 +216,12 @@ private:
         m_crc = libdeflate_crc32(m_crc, data, n);
     }
 
-    void finish()
-    {
+    void finish() {
         m_done = true;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // fuzzing: let mutated parts reach the XML readers
         if (m_total != m_info.size || m_crc != m_info.crc)
             damaged(name(), "fails its integrity check (size or CRC)");
+#endif
     }
 
     ZipPackage& m_package;
@@ -239,19 +237,17 @@ private:
     uint32_t m_crc = 0;
 };
 
-std::unique_ptr<ByteSource> ZipPackage::stream(uint64_t index)
-{
+std::unique_ptr<ByteSource> ZipPackage::stream(uint64_t index) {
     return std::make_unique<InflateSource>(*this, index);
 }
 
-std::string ZipPackage::read(uint64_t index)
-{
+std::string ZipPackage::read(uint64_t index) {
     InflateSource source(*this, index);
     std::string out;
     // Grow by what the data yields; the declared size only sets the first step, within reason.
     EntryInfo e = info(index);
-    size_t step = size_t(std::clamp<uint64_t>(std::min<uint64_t>(e.size, e.compressedSize * 1100 + 4096), 4096,
-                                              uint64_t(64) << 20));
+    size_t step = size_t(std::clamp<uint64_t>(std::min<uint64_t>(e.size, e.compressedSize * 1100 + 4096),
+                                              4096, uint64_t(64) << 20));
     size_t used = 0;
     for (;;) {
         if (out.size() - used < 4096)

@@ -36,6 +36,10 @@ public:
     // A streaming reader of the inflated content, for parts too large to hold whole.
     std::unique_ptr<ByteSource> stream(uint64_t index);
 
+    // What the entry's headers declare its inflated size to be, bounded by what its compressed data
+    // can yield: a hint for sizing buffers, never trusted beyond that.
+    uint64_t plausibleSize(uint64_t index) const;
+
     // Normalised form of a part name as used for lookups.
     static std::string normalise(std::string_view partName);
 
