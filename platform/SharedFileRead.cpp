@@ -1,5 +1,7 @@
 #include "platform/SharedFileRead.h"
 
+#include "platform/MemoryAdvice.h"
+
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -96,8 +98,11 @@ std::string readSharedFile(const std::string& utf8Path) {
         fail(utf8Path, std::strerror(EISDIR));
     }
     std::string data;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        data.reserve(size_t(st.st_size));
+        adviseHugePages(data.data(), data.capacity());
         data.resize(size_t(st.st_size));
+    }
     size_t used = 0;
     for (;;) {
         if (used == data.size())

@@ -1,18 +1,18 @@
 #include "sheetimport/Workbook.h"
 
+#include "platform/MemoryAdvice.h"
+
 #include <algorithm>
 
 namespace brindlo::sheet {
 
-const Row* Sheet::findRow(uint32_t rowIndex) const
-{
+const Row* Sheet::findRow(uint32_t rowIndex) const {
     auto it = std::lower_bound(rows.begin(), rows.end(), rowIndex,
                                [](const Row& r, uint32_t i) { return r.index < i; });
     return it != rows.end() && it->index == rowIndex ? &*it : nullptr;
 }
 
-const Cell* Sheet::findCell(uint32_t rowIndex, uint32_t column) const
-{
+const Cell* Sheet::findCell(uint32_t rowIndex, uint32_t column) const {
     const Row* row = findRow(rowIndex);
     if (!row)
         return nullptr;
@@ -22,8 +22,7 @@ const Cell* Sheet::findCell(uint32_t rowIndex, uint32_t column) const
     return it != rc.end() && it->column == column ? &*it : nullptr;
 }
 
-uint32_t Sheet::columnExtent() const
-{
+uint32_t Sheet::columnExtent() const {
     uint32_t extent = 0;
     for (const Row& r : rows)
         if (r.cellCount)
@@ -31,40 +30,36 @@ uint32_t Sheet::columnExtent() const
     return extent;
 }
 
-Workbook::Workbook()
-{
+Workbook::Workbook() {
     addString({}); // string 0 is the empty text
     cellFormats.push_back({});
 }
 
-uint32_t Workbook::addString(std::string_view text)
-{
+uint32_t Workbook::addString(std::string_view text) {
     m_spans.push_back({m_pool.size(), static_cast<uint32_t>(text.size())});
     m_pool.append(text);
     return static_cast<uint32_t>(m_spans.size() - 1);
 }
 
-void Workbook::reserveStrings(size_t count, size_t bytes)
-{
+void Workbook::reserveStrings(size_t count, size_t bytes) {
     m_spans.reserve(count);
     m_pool.reserve(bytes);
+    platform::adviseHugePages(m_spans.data(), m_spans.capacity() * sizeof(Span));
+    platform::adviseHugePages(m_pool.data(), m_pool.capacity());
 }
 
-size_t Workbook::memoryBytes() const
-{
+size_t Workbook::memoryBytes() const {
     size_t n = m_pool.capacity() + m_spans.capacity() * sizeof(Span);
     for (const Sheet& s : sheets)
         n += s.cells.capacity() * sizeof(Cell) + s.rows.capacity() * sizeof(Row) + s.formulas.size() * 32;
     return n;
 }
 
-std::string_view Workbook::formatCodeOf(const Cell& cell) const
-{
+std::string_view Workbook::formatCodeOf(const Cell& cell) const {
     return cell.style < cellFormats.size() ? string(cellFormats[cell.style].formatCode) : std::string_view();
 }
 
-uint32_t Workbook::numFmtIdOf(const Cell& cell) const
-{
+uint32_t Workbook::numFmtIdOf(const Cell& cell) const {
     return cell.style < cellFormats.size() ? cellFormats[cell.style].numFmtId : 0;
 }
 

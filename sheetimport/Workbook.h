@@ -53,20 +53,21 @@ struct Row {
 
 struct Sheet {
     std::string name;
-    bool showFormulas = false;     // the sheet view shows formulas instead of their results
-    std::vector<Row> rows;         // ascending `index`, no duplicates
-    std::vector<Cell> cells;       // grouped by row in `rows` order; ascending `column` within a row
+    bool showFormulas = false; // the sheet view shows formulas instead of their results
+    std::vector<Row> rows;     // ascending `index`, no duplicates
+    std::vector<Cell> cells;   // grouped by row in `rows` order; ascending `column` within a row
     // Formula text of each cell flagged HasFormula, keyed by formulaKey(row, column); the text as the
     // user reads it in the formula bar, beginning with "=". Index into the string pool.
     std::unordered_map<uint64_t, uint32_t> formulas;
 
-    static constexpr uint64_t formulaKey(uint32_t row, uint32_t column)
-    {
+    static constexpr uint64_t formulaKey(uint32_t row, uint32_t column) {
         return (uint64_t(row) << 14) | column;
     }
 
-    std::span<const Cell> cellsOf(const Row& row) const { return {cells.data() + row.firstCell, row.cellCount}; }
-    const Row* findRow(uint32_t rowIndex) const;                 // null when the file does not list it
+    std::span<const Cell> cellsOf(const Row& row) const {
+        return {cells.data() + row.firstCell, row.cellCount};
+    }
+    const Row* findRow(uint32_t rowIndex) const;                    // null when the file does not list it
     const Cell* findCell(uint32_t rowIndex, uint32_t column) const; // null when the sheet holds none there
     // Number of rows up to and including the last held row; 0 for a sheet without rows.
     uint32_t rowExtent() const { return rows.empty() ? 0 : rows.back().index + 1; }
@@ -86,18 +87,18 @@ public:
     Workbook();
 
     std::vector<Sheet> sheets;
-    size_t activeSheet = 0;  // index into `sheets`
+    size_t activeSheet = 0; // index into `sheets`
     bool date1904 = false;
     std::vector<CellFormat> cellFormats; // never empty: entry 0 is the General format
 
-    std::string_view string(uint32_t index) const
-    {
+    std::string_view string(uint32_t index) const {
         const Span& s = m_spans[index];
         return {m_pool.data() + s.offset, s.length};
     }
     uint32_t addString(std::string_view text);
     size_t stringCount() const { return m_spans.size(); }
-    // Reserves room, for readers that know roughly how much text is coming.
+    // Reserves room, for readers that know roughly how much text is coming (large reservations are
+    // backed by huge pages where the system offers them).
     void reserveStrings(size_t count, size_t bytes);
     size_t memoryBytes() const; // rough size of the cell store, for benchmarks
 

@@ -1,6 +1,8 @@
 #include "sheetimport/XlsxReader.h"
 
+#include "platform/MemoryAdvice.h"
 #include "sheetimport/FormulaText.h"
+#include "sheetimport/PrefetchSource.h"
 #include "sheetimport/XlsxParts.h"
 #include "sheetimport/XmlScanner.h"
 #include "sheetimport/ZipPackage.h"
@@ -284,6 +286,7 @@ private:
     void readStyles(const std::string& part);
     void readSharedStrings(const std::string& part);
     void readWorksheet(const std::string& part, Sheet& sheet);
+    std::unique_ptr<ByteSource> openPart(uint64_t index, uint64_t plausibleSize);
     uint32_t errorCode(std::string_view code);
     uint32_t dateStyle(bool withTime);
 
@@ -385,7 +388,8 @@ void Reader::readSharedStrings(const std::string& part) {
     auto index = m_package.find(part);
     if (!index)
         throw ReadError("The workbook is damaged: its shared strings part " + part + " is missing.");
-    auto source = m_package.stream(*index);
+    const uint64_t plausible = m_package.plausibleSize(*index);
+    auto source = openPart(*index, plausible);
     XmlScanner s(*source, part);
     RichTextCollector item;
     bool inItem = false;
@@ -407,10 +411,9 @@ void Reader::readSharedStrings(const std::string& part) {
                 uint64_t unique = 0;
                 if (s.attribute("uniqueCount", a))
                     std::from_chars(a.data(), a.data() + a.size(), unique);
-                uint64_t plausible = m_package.plausibleSize(*index);
                 m_book->reserveStrings(size_t(std::min<uint64_t>(unique, plausible / 8)) +
                                            m_book->stringCount(),
-                                       size_t(plausible / 2));
+                                       size_t(plausible)); // the texts are never longer than their XML
             } else if (s.name() == "si") {
                 item.reset();
                 if (s.selfClosing()) {
@@ -440,6 +443,15 @@ void Reader::readSharedStrings(const std::string& part) {
     m_sharedCount = count;
 }
 
+// Large parts are inflated on a second thread while the tokenizer reads them. While such a part is
+// open the reader touches the package through nothing else.
+std::unique_ptr<ByteSource> Reader::openPart(uint64_t index, uint64_t plausibleSize) {
+    auto source = m_package.stream(index);
+    if (plausibleSize < (8u << 20))
+        return source;
+    return std::make_unique<PrefetchSource>(std::move(source));
+}
+
 uint32_t Reader::errorCode(std::string_view code) {
     auto it = m_errorCodes.find(std::string(code));
     if (it != m_errorCodes.end())
@@ -464,7 +476,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     if (!index)
         throw ReadError("The workbook is damaged: sheet \"" + sheet.name + "\" (part " + part +
                         ") is missing.");
-    auto source = m_package.stream(*index);
+    const uint64_t plausible = m_package.plausibleSize(*index);
+    auto source = openPart(*index, plausible);
     XmlScanner s(*source, part);
 
     enum class Capture : uint8_t { None, Value, Formula, InlineString };
@@ -498,6 +511,19 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         throw ReadError("The workbook is damaged: sheet \"" + sheet.name + "\" " + what + ".");
     };
 
+    // Large cell and row arrays are asked to live on huge pages: far fewer page faults while filling.
+    size_t advisedCells = 0, advisedRows = 0;
+    auto adviseCapacity = [&]() {
+        if (sheet.cells.capacity() != advisedCells) {
+            advisedCells = sheet.cells.capacity();
+            platform::adviseHugePages(sheet.cells.data(), advisedCells * sizeof(Cell));
+        }
+        if (sheet.rows.capacity() != advisedRows) {
+            advisedRows = sheet.rows.capacity();
+            platform::adviseHugePages(sheet.rows.data(), advisedRows * sizeof(Row));
+        }
+    };
+
     auto startRow = [&]() {
         std::string_view r;
         uint32_t index;
@@ -524,6 +550,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         if (sheet.cells.size() >= 0xFFFFFFF0u)
             limitError("has too many cells");
         sheet.rows.push_back({index, uint32_t(sheet.cells.size()), 0});
+        adviseCapacity();
     };
 
     auto startCell = [&]() {
@@ -734,11 +761,11 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                         // a dimension beyond the sheet's limits: no hint
                     }
                     if (valid) {
-                        uint64_t plausible = m_package.plausibleSize(*index);
                         uint64_t rowCount = std::min<uint64_t>(r2 - r1 + 1, plausible / 16);
                         uint64_t cellCount = std::min<uint64_t>(rowCount * (c2 - c1 + 1), plausible / 24);
                         sheet.rows.reserve(size_t(rowCount));
                         sheet.cells.reserve(size_t(cellCount));
+                        adviseCapacity();
                     }
                 }
             } else if (n == "sheetViews") {
