@@ -489,7 +489,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     };
     std::unordered_map<uint32_t, SharedMaster> sharedFormulas;
 
-    bool inRow = false, rowImplicit = false, inCell = false, inSheetViews = false, sawSheetView = false;
+    bool inSheetData = false, inRow = false, rowImplicit = false, inCell = false, inSheetViews = false,
+         sawSheetView = false;
     bool unordered = false;
     int64_t lastRow = -1;
     int64_t lastColumn = -1;
@@ -705,6 +706,36 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         ++sheet.rows.back().cellCount;
     };
 
+    // The declared extent is only a hint: it sizes the first allocation, within what the part's data
+    // can hold.
+    auto hintSize = [&]() {
+        std::string_view a;
+        if (!s.attribute("ref", a) || !sheet.cells.empty())
+            return;
+        size_t colon = a.find(':');
+        uint32_t r1, c1, r2, c2;
+        bool valid = false;
+        try {
+            valid = colon != std::string_view::npos && parseCellRef(a.substr(0, colon), r1, c1, part) &&
+                    parseCellRef(a.substr(colon + 1), r2, c2, part) && r2 >= r1 && c2 >= c1;
+        } catch (const ReadError&) {
+            // a dimension beyond the sheet's limits: no hint
+        }
+        if (!valid)
+            return;
+        uint64_t rowCount = std::min<uint64_t>(r2 - r1 + 1, plausible / 16);
+        uint64_t cellCount = std::min<uint64_t>(rowCount * (c2 - c1 + 1), plausible / 24);
+        sheet.rows.reserve(size_t(rowCount));
+        sheet.cells.reserve(size_t(cellCount));
+        adviseCapacity();
+    };
+    auto readSheetView = [&]() {
+        sawSheetView = true;
+        std::string_view a;
+        if (s.attribute("showFormulas", a))
+            sheet.showFormulas = a == "1" || a == "true";
+    };
+
     for (XmlScanner::Token t; (t = s.next()) != XmlScanner::Token::End;) {
         switch (t) {
         case XmlScanner::Token::StartTag: {
@@ -736,6 +767,15 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                     inlineText.reset();
                     capture = s.selfClosing() ? Capture::None : Capture::InlineString;
                 }
+            } else if (!inSheetData) {
+                if (n == "sheetData")
+                    inSheetData = !s.selfClosing();
+                else if (n == "dimension")
+                    hintSize();
+                else if (n == "sheetViews")
+                    inSheetViews = !s.selfClosing();
+                else if (n == "sheetView" && inSheetViews && !sawSheetView)
+                    readSheetView();
             } else if (n == "c") {
                 startCell();
                 if (s.selfClosing())
@@ -745,36 +785,6 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             } else if (n == "row") {
                 startRow();
                 inRow = !s.selfClosing();
-            } else if (n == "dimension") {
-                // The declared extent is only a hint: it sizes the first allocation, within what the
-                // part's data can hold.
-                std::string_view a;
-                if (s.attribute("ref", a) && sheet.cells.empty()) {
-                    size_t colon = a.find(':');
-                    uint32_t r1, c1, r2, c2;
-                    bool valid = false;
-                    try {
-                        valid = colon != std::string_view::npos &&
-                                parseCellRef(a.substr(0, colon), r1, c1, part) &&
-                                parseCellRef(a.substr(colon + 1), r2, c2, part) && r2 >= r1 && c2 >= c1;
-                    } catch (const ReadError&) {
-                        // a dimension beyond the sheet's limits: no hint
-                    }
-                    if (valid) {
-                        uint64_t rowCount = std::min<uint64_t>(r2 - r1 + 1, plausible / 16);
-                        uint64_t cellCount = std::min<uint64_t>(rowCount * (c2 - c1 + 1), plausible / 24);
-                        sheet.rows.reserve(size_t(rowCount));
-                        sheet.cells.reserve(size_t(cellCount));
-                        adviseCapacity();
-                    }
-                }
-            } else if (n == "sheetViews") {
-                inSheetViews = !s.selfClosing();
-            } else if (n == "sheetView" && inSheetViews && !sawSheetView) {
-                sawSheetView = true;
-                std::string_view a;
-                if (s.attribute("showFormulas", a))
-                    sheet.showFormulas = a == "1" || a == "true";
             }
             break;
         }
@@ -797,6 +807,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                 inRow = false;
             } else if (n == "sheetViews") {
                 inSheetViews = false;
+            } else if (n == "sheetData") {
+                inSheetData = inRow = false;
             }
             break;
         }

@@ -2,6 +2,7 @@
 // written here by libxlsxwriter, and of hand-made packages with the quirks real files show.
 #include "sheetimport/XlsxReader.h"
 #include "sheetimport/WorkbookFile.h"
+#include "sheetimport/XmlScanner.h"
 #include "tests/sheetimport/support/ZipParts.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +537,72 @@ TEST(XlsxReaderHandMade, TruncatedWorksheetXml) {
     EXPECT_THROW(readXlsx(makeWorkbook(wb)), ReadError);
     wb.sheets[0].xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"str";
     EXPECT_THROW(readXlsx(makeWorkbook(wb)), ReadError);
+}
+
+// Large parts: tokens straddle the tokenizer's buffer, long texts come in pieces, and parts of many
+// megabytes are inflated ahead on a second thread (whose errors still reach the caller).
+TEST(XlsxReaderHandMade, LargePartsReadWhole) {
+    std::string longText;
+    for (int i = 0; longText.size() < 300000; ++i)
+        longText += "ș&amp;\r\n<![CDATA[x]]>" + std::string(size_t(i % 37), 'a');
+    std::string rows;
+    const int kRows = 20000;
+    for (int r = 1; r <= kRows; ++r) {
+        std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>row &lt;" + n +
+                "&gt;</t></is></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c><c r=\"C" + n +
+                "\" t=\"inlineStr\"><is><t><![CDATA[" + std::string(size_t(r % 97), 'z') +
+                "]]></t></is></c></row>";
+        if (r == kRows / 2)
+            rows += "<row r=\"" + std::to_string(kRows + 1) + "\"><c r=\"A" + std::to_string(kRows + 1) +
+                    "\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>";
+    }
+    for (bool stored : {false, true}) {
+        MiniWorkbook wb;
+        wb.stored = stored; // stored: over 8 MB of data
+        std::string xml = worksheet(rows);
+        if (stored)
+            while (xml.size() < (9u << 20))
+                xml.insert(xml.size() - std::string("</worksheet>").size(), std::string(1 << 20, ' '));
+        wb.sheets.push_back({"S", xml});
+        auto book = readXlsx(makeWorkbook(wb));
+        const Sheet& s = book->active();
+        ASSERT_EQ(s.rows.size(), size_t(kRows + 1));
+        for (int r : {1, 2, 9999, 12345, kRows}) {
+            std::string n = std::to_string(r);
+            EXPECT_EQ(describe(*book, s, "A" + n), "text:row <" + n + ">");
+            EXPECT_EQ(describe(*book, s, "B" + n), "number:" + n + ".5");
+            EXPECT_EQ(describe(*book, s, "C" + n),
+                      r % 97 ? "text:" + std::string(size_t(r % 97), 'z') : "text:");
+        }
+        const Cell* longCell = s.findCell(kRows, 0);
+        ASSERT_NE(longCell, nullptr);
+        std::string_view got = book->string(longCell->text);
+        // Every "&amp;" is one "&", every CR LF one LF, every CDATA section its content.
+        std::string want;
+        XmlScanner::appendNormalisedLines(longText, want);
+        for (auto [from, to] : {std::pair{"&amp;", "&"}, std::pair{"<![CDATA[x]]>", "x"}})
+            for (size_t at; (at = want.find(from)) != std::string::npos;)
+                want.replace(at, std::string_view(from).size(), to);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
+}
+
+TEST(XlsxReaderHandMade, LargePartDamageReachesTheCaller) {
+    MiniWorkbook wb;
+    wb.stored = true;
+    std::string xml = worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + std::string(9u << 20, ' '));
+    wb.sheets.push_back({"S", xml});
+    std::string zip = makeWorkbook(wb);
+    size_t at = zip.find(std::string(4096, ' ')) + 5000000;
+    zip[at] = '!'; // the stored data no longer matches its CRC
+    try {
+        readXlsx(zip);
+        FAIL() << "read without an error";
+    } catch (const ReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("xl/worksheets/sheet1.xml"), std::string::npos) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
