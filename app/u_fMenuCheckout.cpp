@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
+#include <algorithm>
 
 TfMenuCheckout* fMenuCheckout = nullptr;
 
@@ -78,7 +79,7 @@ void TfMenuCheckout::keepTopRight() {
     ui->Shape1->setGeometry(0, ui->Shape1->y(), width(), 1);
     const int wrapWidth = std::max(40, width() - kVersionLabelRightGap - 12);
     ui->LabelDataBase->setFixedWidth(wrapWidth);
-    ui->LabelDataBase->setFixedHeight(ui->LabelDataBase->heightForWidth(wrapWidth));
+    ui->LabelDataBase->setFixedHeight(std::max(ui->LabelDataBase->heightForWidth(wrapWidth), 17));
 }
 
 void TfMenuCheckout::closeEvent(QCloseEvent* event) {

@@ -4,11 +4,16 @@
 #include "checkout/u_fCheckoutLog.h"
 #include "session/u_dmCon.h"
 #include "session/u_frmLogin.h"
+#include "tests/session/SessionTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,4 +95,36 @@ TEST_F(Menu, WorkWindowsAreSingleAndOnlyHideWhenClosed) {
     EXPECT_EQ(fCheckoutGenFactFi_Ca->windowTitle(), QStringLiteral("fCheckoutGenFactFi_Ca"));
     // Owned by the main window: no taskbar button of their own.
     EXPECT_EQ(fCheckoutGenFactFi_Ca->parentWidget(), fMenuCheckout);
+}
+
+// The whole road on the real server: the Login button, the dialog typed into, the directory and the
+// company database, and the menu switched to show what the directory returned.
+TEST_F(Menu, LogsInThroughTheRealDialogAndDatabases) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    brindlo::test::writeTestConfig();
+    brindlo::ui::TestAnswers answers;
+    // This test binary is not named Brindlo; answer as the program would.
+    frmLogin->applicationTitleProvider = [] { return QStringLiteral("Brindlo"); };
+
+    QStringList typedInto;
+    QTimer::singleShot(0, frmLogin, [&] {
+        // The dialog runs its own modal loop; answer it from inside that loop.
+        QTRY_VERIFY(frmLogin->isVisible());
+        typedInto << (frmLogin->focusWidget() ? frmLogin->focusWidget()->objectName() : QString());
+        frmLogin->Edit1->setText(QStringLiteral("Demo"));
+        frmLogin->Edit2->setText(QStringLiteral("demo"));
+        QTest::keyClicks(frmLogin->Edit3, QStringLiteral("demo"));
+        QTest::keyClick(frmLogin->Edit3, Qt::Key_Return); // the default button
+        if (frmLogin->isVisible()) // the attempt failed: end the modal loop instead of hanging
+            frmLogin->reject();
+    });
+    click("ButtonLogin");
+
+    ASSERT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
+    EXPECT_EQ(typedInto, QStringList{QStringLiteral("Edit3")}); // the Password box has the focus
+    EXPECT_FALSE(frmLogin->isVisible());
+    EXPECT_TRUE(frmLogin->Edit3->text().isEmpty());
+    EXPECT_TRUE(shown("PanelMenu"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelDataBase")->text(), QStringLiteral("kiv_demo"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelUser")->text(), QStringLiteral("User demo"));
 }
