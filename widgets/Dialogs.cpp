@@ -12,23 +12,24 @@ namespace {
 TestAnswers* g_answers = nullptr;
 }
 
-TestAnswers::TestAnswers() { g_answers = this; }
-TestAnswers::~TestAnswers()
-{
+TestAnswers::TestAnswers() {
+    g_answers = this;
+}
+TestAnswers::~TestAnswers() {
     if (g_answers == this)
         g_answers = nullptr;
 }
-TestAnswers* TestAnswers::current() { return g_answers; }
+TestAnswers* TestAnswers::current() {
+    return g_answers;
+}
 
-QString errorBoxText(const QString& message)
-{
+QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
 }
 
-QString messageOf(const std::exception_ptr& error)
-{
+QString messageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -38,8 +39,7 @@ QString messageOf(const std::exception_ptr& error)
     }
 }
 
-void showErrorBox(QWidget* parent, const QString& message)
-{
+void showErrorBox(QWidget* parent, const QString& message) {
     const QString title = platform::applicationTitle();
     const QString text = errorBoxText(message);
     if (g_answers) {
@@ -49,8 +49,7 @@ void showErrorBox(QWidget* parent, const QString& message)
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
-void showInformation(QWidget* parent, const QString& text)
-{
+void showInformation(QWidget* parent, const QString& text) {
     const QString title = platform::applicationTitle();
     if (g_answers) {
         g_answers->shown.append({TestAnswers::Shown::Information, title, text});
@@ -59,15 +58,13 @@ void showInformation(QWidget* parent, const QString& text)
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
-QString chooseOpenFileName(QWidget* parent)
-{
+QString chooseOpenFileName(QWidget* parent) {
     if (g_answers)
         return g_answers->openFileNames.isEmpty() ? QString() : g_answers->openFileNames.takeFirst();
     return QFileDialog::getOpenFileName(parent);
 }
 
-QString chooseSaveFileName(QWidget* parent, const QString& filter, const QString& proposedName)
-{
+QString chooseSaveFileName(QWidget* parent, const QString& filter, const QString& proposedName) {
     if (g_answers) {
         g_answers->saveDialogProposals.append(proposedName);
         g_answers->saveDialogFilters.append(filter);

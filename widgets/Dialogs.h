@@ -33,8 +33,7 @@ QString messageOf(const std::exception_ptr& error);
 
 // Runs an event handler. An error that escapes it is shown in the standard error box instead of
 // propagating through the event loop; the window stays in the state the handler left.
-template <class Handler> void runHandler(QWidget* parent, Handler&& handler)
-{
+template <class Handler> void runHandler(QWidget* parent, Handler&& handler) {
     try {
         handler();
     } catch (...) {
@@ -59,10 +58,10 @@ public:
         QString caption;
         QString text;
     };
-    QList<Shown> shown;                 // every box, in order
-    QStringList openFileNames;          // answers still queued
+    QList<Shown> shown;        // every box, in order
+    QStringList openFileNames; // answers still queued
     QStringList saveFileNames;
-    QStringList saveDialogProposals;    // the proposed names the save dialog was opened with
+    QStringList saveDialogProposals; // the proposed names the save dialog was opened with
     QStringList saveDialogFilters;
 
     static TestAnswers* current();

@@ -7,59 +7,41 @@ namespace brindlo::ui {
 using sheet::Cell;
 using sheet::CellType;
 
-static QString plainValueText(const sheet::Workbook& workbook, const sheet::Sheet&, const Cell& cell)
-{
-    switch (cell.type) {
-    case CellType::Number:
-        return QString::number(cell.number, 'g', 15);
-    case CellType::String:
-    case CellType::Error: {
-        const std::string_view text = workbook.string(cell.text);
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    case CellType::Boolean:
-        return cell.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellType::Empty:
-        break;
-    }
-    return {};
-}
+SheetTableModel::SheetTableModel(QObject* parent)
+    : QAbstractTableModel(parent), m_settings(platform::systemRegionalSettings()) {}
 
-SheetTableModel::SheetTableModel(QObject* parent) : QAbstractTableModel(parent), m_cellText(plainValueText) {}
+SheetTableModel::~SheetTableModel() = default;
 
-void SheetTableModel::setSheet(std::shared_ptr<const sheet::Workbook> workbook, size_t sheetIndex)
-{
+void SheetTableModel::setSheet(std::shared_ptr<const sheet::Workbook> workbook, size_t sheetIndex) {
     beginResetModel();
     m_workbook = std::move(workbook);
-    m_sheet = m_workbook && sheetIndex < m_workbook->sheets.size() ? &m_workbook->sheets[sheetIndex] : nullptr;
+    m_sheet =
+        m_workbook && sheetIndex < m_workbook->sheets.size() ? &m_workbook->sheets[sheetIndex] : nullptr;
     m_rows = kMinimumRows;
     m_columns = kMinimumColumns;
+    m_writer.reset();
     if (m_sheet) {
+        m_writer = std::make_unique<sheet::CellTextWriter>(*m_workbook, *m_sheet, m_settings);
         m_rows = std::max<int>(m_rows, int(m_sheet->rowExtent()));
         m_columns = std::max<int>(m_columns, int(m_sheet->columnExtent()));
     }
     endResetModel();
 }
 
-void SheetTableModel::setCellTextFunction(CellTextFunction function)
-{
-    beginResetModel();
-    m_cellText = function ? std::move(function) : CellTextFunction(plainValueText);
-    endResetModel();
+void SheetTableModel::setRegionalSettings(const platform::RegionalSettings& settings) {
+    m_settings = settings;
+    setSheet(m_workbook, m_sheet ? size_t(m_sheet - m_workbook->sheets.data()) : 0);
 }
 
-int SheetTableModel::rowCount(const QModelIndex& parent) const
-{
+int SheetTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }
 
-int SheetTableModel::columnCount(const QModelIndex& parent) const
-{
+int SheetTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_columns;
 }
 
-QVariant SheetTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
     if (!m_sheet || !index.isValid())
         return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole)
@@ -75,18 +57,17 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const
             return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
         return {};
     }
-    return m_cellText(*m_workbook, *m_sheet, *cell);
+    const std::string_view text = m_writer->text(cell, uint32_t(index.row()), m_scratch);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
     return orientation == Qt::Horizontal ? QVariant(columnLetters(section)) : QVariant(section + 1);
 }
 
-QString SheetTableModel::columnLetters(int column)
-{
+QString SheetTableModel::columnLetters(int column) {
     QString letters;
     for (int n = column + 1; n > 0; n = (n - 1) / 26)
         letters.prepend(QChar(u'A' + (n - 1) % 26));

@@ -1,11 +1,13 @@
 #pragma once
 // A read-only table model over one sheet of the compact cell store. No per-cell objects: every
 // data() call looks the cell up (two binary searches) and builds its text on demand, so a sheet of a
-// million rows costs the model nothing beyond the store itself.
+// million rows costs the model nothing beyond the store itself. A cell shows the text the import reads
+// from it, so what the user sees is what would be sent.
+#include "platform/RegionalSettings.h"
+#include "sheetimport/CellText.h"
 #include "sheetimport/Workbook.h"
 
 #include <QAbstractTableModel>
-#include <functional>
 #include <memory>
 
 namespace brindlo::ui {
@@ -13,14 +15,13 @@ namespace brindlo::ui {
 class SheetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The text a cell shows. The default shows the cell's value as the import reads it.
-    using CellTextFunction = std::function<QString(const sheet::Workbook&, const sheet::Sheet&, const sheet::Cell&)>;
-
     explicit SheetTableModel(QObject* parent = nullptr);
+    ~SheetTableModel() override;
 
     // Shows sheet `sheetIndex` of `workbook`; a null workbook shows a blank sheet.
     void setSheet(std::shared_ptr<const sheet::Workbook> workbook, size_t sheetIndex);
-    void setCellTextFunction(CellTextFunction function);
+    // The regional settings the cell texts follow; the system's by default.
+    void setRegionalSettings(const platform::RegionalSettings& settings);
 
     // A blank sheet still shows a grid of this size, as a spreadsheet does.
     static constexpr int kMinimumRows = 100;
@@ -39,7 +40,9 @@ private:
     const sheet::Sheet* m_sheet = nullptr;
     int m_rows = kMinimumRows;
     int m_columns = kMinimumColumns;
-    CellTextFunction m_cellText;
+    platform::RegionalSettings m_settings;
+    std::unique_ptr<sheet::CellTextWriter> m_writer;
+    mutable std::string m_scratch;
 };
 
 } // namespace brindlo::ui

@@ -9,8 +9,7 @@
 
 namespace brindlo::ui {
 
-SpreadsheetView::SpreadsheetView(QWidget* parent) : QWidget(parent)
-{
+SpreadsheetView::SpreadsheetView(QWidget* parent) : QWidget(parent) {
     m_model = new SheetTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("sheetTable"));
@@ -41,18 +40,15 @@ SpreadsheetView::SpreadsheetView(QWidget* parent) : QWidget(parent)
     contentChanged();
 }
 
-SpreadsheetView::~SpreadsheetView()
-{
+SpreadsheetView::~SpreadsheetView() {
     m_content.setOnChanged({});
 }
 
-int SpreadsheetView::shownSheet() const
-{
+int SpreadsheetView::shownSheet() const {
     return m_tabs->currentIndex();
 }
 
-void SpreadsheetView::contentChanged()
-{
+void SpreadsheetView::contentChanged() {
     const auto& workbook = m_content.workbook();
     const QSignalBlocker blocker(m_tabs);
     while (m_tabs->count() > 0)
@@ -68,8 +64,7 @@ void SpreadsheetView::contentChanged()
     showSheet(int(workbook->activeSheet));
 }
 
-void SpreadsheetView::showSheet(int index)
-{
+void SpreadsheetView::showSheet(int index) {
     if (index < 0)
         return;
     m_model->setSheet(m_content.workbook(), size_t(index));

@@ -1,13 +1,12 @@
-#include "platform/ApplicationTitle.h"
 #include "widgets/Dialogs.h"
+#include "platform/ApplicationTitle.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace brindlo::ui;
 
-TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveCode46)
-{
+TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveCode46) {
     const struct {
         const char* message;
         const char* shown;
@@ -18,19 +17,19 @@ TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveCode46)
         {"Lista,", "Lista,"},
         {"Linie-", "Linie-"},
         {"Spatiu ", "Spatiu "},
-        {"Procent %", "Procent %"},  // '%' is code 37
-        {"Slash /", "Slash /."},     // '/' is code 47, just above the full stop
+        {"Procent %", "Procent %"}, // '%' is code 37
+        {"Slash /", "Slash /."},    // '/' is code 47, just above the full stop
         {"Cifra 0", "Cifra 0."},
         {"", ""},
-        {"Aplicatia Brindlo nu este disponibila pentru user-ul ion.", "Aplicatia Brindlo nu este disponibila pentru user-ul ion."},
+        {"Aplicatia Brindlo nu este disponibila pentru user-ul ion.",
+         "Aplicatia Brindlo nu este disponibila pentru user-ul ion."},
         {"Țară", "Țară."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
 }
 
-TEST(ErrorBox, AnEscapingErrorIsShownCaptionedWithTheTitle)
-{
+TEST(ErrorBox, AnEscapingErrorIsShownCaptionedWithTheTitle) {
     TestAnswers answers;
     bool after = false;
     runHandler(nullptr, [&] {
@@ -46,8 +45,7 @@ TEST(ErrorBox, AnEscapingErrorIsShownCaptionedWithTheTitle)
     EXPECT_FALSE(answers.shown[1].text.isEmpty());
 }
 
-TEST(FileDialogs, TestsAnswerInAdvance)
-{
+TEST(FileDialogs, TestsAnswerInAdvance) {
     TestAnswers answers;
     answers.queueOpenFileName(QStringLiteral("/tmp/a.xlsx"));
     EXPECT_EQ(chooseOpenFileName(nullptr), QStringLiteral("/tmp/a.xlsx"));

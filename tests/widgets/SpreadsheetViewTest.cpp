@@ -1,5 +1,5 @@
-#include "widgets/SheetTableModel.h"
 #include "widgets/SpreadsheetView.h"
+#include "widgets/SheetTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QTabBar>
@@ -13,8 +13,7 @@ using sheet::CellType;
 namespace {
 
 // Two sheets, the second active: "Date" with a header and `dataRows` rows, "Note" with one text.
-std::shared_ptr<sheet::Workbook> twoSheets(uint32_t dataRows)
-{
+std::shared_ptr<sheet::Workbook> twoSheets(uint32_t dataRows) {
     auto wb = std::make_shared<sheet::Workbook>();
     wb->sheets.resize(2);
     wb->sheets[0].name = "Note";
@@ -49,19 +48,19 @@ std::shared_ptr<sheet::Workbook> twoSheets(uint32_t dataRows)
 
 } // namespace
 
-TEST(SpreadsheetView, ShowsTheActiveSheetWithLettersAndRowNumbers)
-{
+TEST(SpreadsheetView, ShowsTheActiveSheetWithLettersAndRowNumbers) {
     ui::SpreadsheetView view;
     ASSERT_EQ(view.tabs()->count(), 1); // blank control: one empty sheet
     EXPECT_EQ(view.model()->rowCount(), ui::SheetTableModel::kMinimumRows);
 
+    view.model()->setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
     view.content().setWorkbook(twoSheets(3));
     ASSERT_EQ(view.tabs()->count(), 2);
     EXPECT_EQ(view.tabs()->tabText(1), QStringLiteral("Date"));
     EXPECT_EQ(view.shownSheet(), 1);
     const auto* model = view.model();
     EXPECT_EQ(model->data(model->index(0, 1)).toString(), QStringLiteral("Payment ID"));
-    EXPECT_EQ(model->data(model->index(3, 5)).toString(), QStringLiteral("3.5"));
+    EXPECT_EQ(model->data(model->index(3, 5)).toString(), QStringLiteral("3,5")); // the import's cell text
     EXPECT_FALSE(model->data(model->index(3, 4)).isValid());
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("F"));
     EXPECT_EQ(model->headerData(0, Qt::Vertical).toInt(), 1);
@@ -76,9 +75,9 @@ TEST(SpreadsheetView, ShowsTheActiveSheetWithLettersAndRowNumbers)
     EXPECT_FALSE(model->data(model->index(0, 1)).isValid());
 }
 
-TEST(SpreadsheetView, MillionRowSheetIsServedWithoutCopies)
-{
+TEST(SpreadsheetView, MillionRowSheetIsServedWithoutCopies) {
     ui::SpreadsheetView view;
+    view.model()->setRegionalSettings(platform::regionalSettingsForLocale("en_US"));
     view.content().setWorkbook(twoSheets(1'000'000));
     const auto* model = view.model();
     EXPECT_EQ(model->rowCount(), 1'000'001);
@@ -87,8 +86,7 @@ TEST(SpreadsheetView, MillionRowSheetIsServedWithoutCopies)
     view.table()->scrollToBottom(); // must not walk the rows
 }
 
-TEST(SheetTableModel, PassesTheModelTesterAndNamesColumns)
-{
+TEST(SheetTableModel, PassesTheModelTesterAndNamesColumns) {
     ui::SheetTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setSheet(twoSheets(10), 1);
