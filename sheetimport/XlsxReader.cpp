@@ -418,6 +418,20 @@ void Reader::readSharedStrings(const std::string& part) {
                 item.reset();
                 if (s.selfClosing()) {
                     add(item.text());
+                } else if (std::string_view raw = s.buffered();
+                           raw.size() > 3 && std::memcmp(raw.data(), "<t>", 3) == 0) {
+                    // The common item, <t>text</t></si>, read straight from the buffer when it is all
+                    // there and holds no reference or line end to decode.
+                    size_t end = 3;
+                    while (end < raw.size() && raw[end] != '<' && raw[end] != '&' && raw[end] != '\r')
+                        ++end;
+                    if (end + 9 <= raw.size() && std::memcmp(raw.data() + end, "</t></si>", 9) == 0) {
+                        item.text().assign(raw.data() + 3, end - 3);
+                        s.consumeBuffered(end + 9, -1);
+                        add(item.text());
+                    } else {
+                        inItem = true;
+                    }
                 } else {
                     inItem = true;
                 }
@@ -778,10 +792,26 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                     readSheetView();
             } else if (n == "c") {
                 startCell();
-                if (s.selfClosing())
+                if (s.selfClosing()) {
                     finishCell();
-                else
+                } else if (std::string_view raw = s.buffered();
+                           raw.size() > 3 && std::memcmp(raw.data(), "<v>", 3) == 0) {
+                    // The common cell, <v>value</v></c>, read straight from the buffer when it is all
+                    // there and holds nothing to decode.
+                    size_t end = 3;
+                    while (end < raw.size() && raw[end] != '<' && raw[end] != '&' && raw[end] != '\r')
+                        ++end;
+                    if (end + 8 <= raw.size() && std::memcmp(raw.data() + end, "</v></c>", 8) == 0) {
+                        value.assign(raw.data() + 3, end - 3);
+                        hasValue = true;
+                        s.consumeBuffered(end + 8, -1);
+                        finishCell();
+                    } else {
+                        inCell = true;
+                    }
+                } else {
                     inCell = true;
+                }
             } else if (n == "row") {
                 startRow();
                 inRow = !s.selfClosing();

@@ -42,12 +42,6 @@ XmlScanner::XmlScanner(ByteSource& source, std::string partName, size_t maxToken
     m_pos = m_end = m_buffer.data();
 }
 
-XmlScanner::XmlScanner(std::string_view wholeDocument, std::string partName)
-    : m_partName(std::move(partName)), m_maxTokenBytes(wholeDocument.size()), m_eof(true) {
-    m_pos = wholeDocument.data();
-    m_end = m_pos + wholeDocument.size();
-}
-
 void XmlScanner::fail(std::string_view what) const {
     throw ReadError("The workbook is damaged: part " + m_partName + " is not valid XML (" +
                     std::string(what) + ").");

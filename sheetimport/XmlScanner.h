@@ -38,8 +38,6 @@ public:
     // `partName` names the part in error messages. `maxTokenBytes` bounds a single token (a tag or a
     // stretch of text), and so the buffer.
     XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes = 256u << 20);
-    // Scans a buffer that already holds the whole document, without copying it.
-    XmlScanner(std::string_view wholeDocument, std::string partName);
 
     Token next();
 
@@ -48,6 +46,15 @@ public:
     bool selfClosing() const { return m_selfClosing; }
     // The raw text of a Text or CData token.
     std::string_view text() const { return m_text; }
+
+    // Fast paths of the readers: the bytes after the current token that are already in the buffer
+    // (possibly none), and consuming a prefix of them that the reader has recognised. `depthChange`
+    // is the number of elements the consumed bytes open minus the number they close.
+    std::string_view buffered() const { return std::string_view(m_pos, size_t(m_end - m_pos)); }
+    void consumeBuffered(size_t bytes, int depthChange) {
+        m_pos += bytes;
+        m_depth = uint64_t(int64_t(m_depth) + depthChange);
+    }
 
     // Attributes of the current StartTag: the raw value of the first attribute whose local name is
     // `localName`, or false when there is none. The value is not decoded (see decodeText).
