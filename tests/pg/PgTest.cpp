@@ -3,6 +3,7 @@
 #include "pg/NamedParameters.h"
 #include "pg/Query.h"
 #include "tests/pg/PgTestSupport.h"
+#include "tests/support/ErrorMessage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,14 +16,7 @@ using brindlo::test::testSettings;
 
 namespace {
 
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
-}
+using brindlo::test::messageOf;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,14 +15,7 @@ using namespace brindlo;
 
 namespace {
 
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
-}
+using brindlo::test::messageOf;
 
 QString writeFile(const QString& name, const QByteArray& content) {
     const QString path = QString::fromStdString(test::privateHome()) + u'/' + name;
