@@ -26,6 +26,11 @@ std::string cellName(uint32_t row, uint32_t column) {
     return letters + std::to_string(uint64_t(row) + 1);
 }
 
+// A value from the file as a message quotes it: at most a few characters.
+std::string shortened(std::string_view value) {
+    return value.size() <= 24 ? std::string(value) : std::string(value.substr(0, 20)) + "...";
+}
+
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
         s.remove_prefix(1);
@@ -212,7 +217,7 @@ bool parseCellRef(std::string_view ref, uint32_t& row, uint32_t& column, std::st
             break;
         if (col > kMaxColumns)
             throw ReadError("The workbook cannot be read: part " + std::string(partName) + " has a cell (" +
-                            std::string(ref) + ") beyond the last column XFD.");
+                            shortened(ref) + ") beyond the last column XFD.");
         ++i;
     }
     if (i == 0 || i == ref.size())
@@ -225,7 +230,7 @@ bool parseCellRef(std::string_view ref, uint32_t& row, uint32_t& column, std::st
         r = r * 10 + uint64_t(c - '0');
         if (r > kMaxRows)
             throw ReadError("The workbook cannot be read: part " + std::string(partName) + " has a cell (" +
-                            std::string(ref) + ") beyond the last row 1048576.");
+                            shortened(ref) + ") beyond the last row 1048576.");
     }
     if (r == 0)
         return false;
@@ -547,7 +552,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             uint64_t n = 0;
             auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), n);
             if (ec != std::errc() || end != r.data() + r.size() || n == 0)
-                damaged("has a row with an invalid number (" + std::string(r) + ")");
+                damaged("has a row with an invalid number (" + shortened(r) + ")");
             if (n > kMaxRows)
                 limitError("has rows beyond row 1048576");
             index = uint32_t(n - 1);
@@ -576,7 +581,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         if (s.attribute("r", a)) {
             uint32_t refRow, refColumn;
             if (!parseCellRef(trimBlanks(a), refRow, refColumn, part))
-                damaged("has an invalid cell reference (" + std::string(a) + ")");
+                damaged("has an invalid cell reference (" + shortened(a) + ")");
             column = refColumn;
             if (rowImplicit && sheet.rows.back().cellCount == 0 && refRow != row) {
                 // A row without a number takes the one its cells name.

@@ -630,7 +630,8 @@ TEST(WorkbookFile, ReadsByContentWhateverTheExtension) {
     fs::remove_all(dir);
 }
 
-// Inputs the fuzzer once found troublesome: each must read or fail cleanly.
+// Damaged workbooks the fuzzer produced, one for each way of failing it reached; kept (with any future
+// crashers) as regression fixtures: each must read or fail cleanly.
 TEST(XlsxReaderFuzzFindings, ReadOrFailCleanly) {
     fs::path dir = fs::path(BRINDLO_READER_FIXTURES);
     if (!fs::exists(dir))
