@@ -2,6 +2,9 @@
 
 #include "platform/MemoryAdvice.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -24,7 +27,34 @@ namespace {
     throw std::runtime_error("Cannot read the file \"" + path + "\": " + reason);
 }
 
+// A growing buffer of uncleared bytes.
+struct Buffer {
+    char* data = nullptr;
+    size_t size = 0, capacity = 0;
+    ~Buffer() { std::free(data); }
+    void reserve(size_t bytes) {
+        if (bytes <= capacity)
+            return;
+        char* grown = static_cast<char*>(std::realloc(data, bytes));
+        if (!grown)
+            throw std::bad_alloc();
+        data = grown;
+        capacity = bytes;
+        adviseHugePages(data, capacity);
+    }
+    char* spare() // room for at least one more byte
+    {
+        if (size == capacity)
+            reserve(std::max(capacity * 2, size + (size_t(1) << 16)));
+        return data + size;
+    }
+};
+
 } // namespace
+
+void FileBytes::Free::operator()(char* p) const {
+    std::free(p);
+}
 
 #ifdef _WIN32
 
@@ -60,35 +90,43 @@ std::string systemMessage(DWORD code) {
 
 } // namespace
 
-std::string readSharedFile(const std::string& utf8Path) {
+FileBytes readSharedFileBytes(const std::string& utf8Path) {
+    // Opened for reading, sharing everything: a workbook open in a spreadsheet program still reads.
     HANDLE h = CreateFileW(widen(utf8Path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         fail(utf8Path, systemMessage(GetLastError()));
-    std::string data;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
-        data.reserve(size_t(size.QuadPart));
-    char chunk[1 << 16];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
-            DWORD code = GetLastError();
-            CloseHandle(h);
-            fail(utf8Path, systemMessage(code));
+    Buffer buffer;
+    try {
+        LARGE_INTEGER size;
+        if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
+            buffer.reserve(size_t(size.QuadPart) + 1);
+        for (;;) {
+            char* to = buffer.spare();
+            DWORD want = DWORD(std::min<size_t>(buffer.capacity - buffer.size, 1u << 30));
+            DWORD got = 0;
+            if (!ReadFile(h, to, want, &got, nullptr))
+                fail(utf8Path, systemMessage(GetLastError()));
+            if (got == 0)
+                break;
+            buffer.size += got;
         }
-        if (got == 0)
-            break;
-        data.append(chunk, got);
+    } catch (...) {
+        CloseHandle(h);
+        throw;
     }
     CloseHandle(h);
-    return data;
+    FileBytes bytes;
+    bytes.m_size = buffer.size;
+    bytes.m_data.reset(buffer.data);
+    buffer.data = nullptr;
+    return bytes;
 }
 
 #else
 
-std::string readSharedFile(const std::string& utf8Path) {
+FileBytes readSharedFileBytes(const std::string& utf8Path) {
     int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail(utf8Path, std::strerror(errno));
@@ -97,33 +135,38 @@ std::string readSharedFile(const std::string& utf8Path) {
         ::close(fd);
         fail(utf8Path, std::strerror(EISDIR));
     }
-    std::string data;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        data.reserve(size_t(st.st_size));
-        adviseHugePages(data.data(), data.capacity());
-        data.resize(size_t(st.st_size));
-    }
-    size_t used = 0;
-    for (;;) {
-        if (used == data.size())
-            data.resize(std::max<size_t>(data.size() * 2, 1 << 16));
-        ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int code = errno;
-            ::close(fd);
-            fail(utf8Path, std::strerror(code));
+    Buffer buffer;
+    try {
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
+            buffer.reserve(size_t(st.st_size) + 1);
+        for (;;) {
+            char* to = buffer.spare();
+            ssize_t n = ::read(fd, to, buffer.capacity - buffer.size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(utf8Path, std::strerror(errno));
+            }
+            if (n == 0)
+                break;
+            buffer.size += size_t(n);
         }
-        if (n == 0)
-            break;
-        used += size_t(n);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
-    data.resize(used);
-    return data;
+    FileBytes bytes;
+    bytes.m_size = buffer.size;
+    bytes.m_data.reset(buffer.data);
+    buffer.data = nullptr;
+    return bytes;
 }
 
 #endif
+
+std::string readSharedFile(const std::string& utf8Path) {
+    return std::string(readSharedFileBytes(utf8Path).view());
+}
 
 } // namespace brindlo::platform

@@ -48,7 +48,13 @@ std::string readWholeFile(const std::string& utf8Path) {
 }
 
 std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
-    const std::string content = readWholeFile(utf8Path);
+    platform::FileBytes bytes;
+    try {
+        bytes = platform::readSharedFileBytes(utf8Path);
+    } catch (const std::runtime_error& e) {
+        throw ReadError(e.what());
+    }
+    const std::string_view content = bytes.view();
     const std::string ext = lowerExtension(utf8Path);
     const Format* byExtension = nullptr;
     for (const Format& f : kFormats)
