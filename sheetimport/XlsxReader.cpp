@@ -576,33 +576,15 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     auto startCell = [&]() {
         if (!inRow)
             damaged("has a cell outside a row");
-        std::string_view a;
-        row = sheet.rows.back().index;
-        if (s.attribute("r", a)) {
-            uint32_t refRow, refColumn;
-            if (!parseCellRef(trimBlanks(a), refRow, refColumn, part))
-                damaged("has an invalid cell reference (" + shortened(a) + ")");
-            column = refColumn;
-            if (rowImplicit && sheet.rows.back().cellCount == 0 && refRow != row) {
-                // A row without a number takes the one its cells name.
-                row = refRow;
-                sheet.rows.back().index = row;
-                if (sheet.rows.size() > 1 && sheet.rows[sheet.rows.size() - 2].index >= row)
-                    unordered = true;
-                lastRow = row;
-            }
-        } else {
-            if (lastColumn + 1 >= int64_t(kMaxColumns))
-                limitError("has cells beyond column XFD");
-            column = uint32_t(lastColumn + 1);
-        }
-        if (int64_t(column) <= lastColumn)
-            unordered = true;
-        lastColumn = column;
         style = 0;
         kind = Kind::Number;
+        std::string_view reference;
+        bool hasReference = false;
         s.forEachAttribute([&](std::string_view name, std::string_view a) {
-            if (name == "s") {
+            if (name == "r") {
+                reference = a;
+                hasReference = true;
+            } else if (name == "s") {
                 a = trimBlanks(a);
                 auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), style);
                 if (ec != std::errc() || end != a.data() + a.size())
@@ -623,6 +605,28 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             }
             return true;
         });
+        row = sheet.rows.back().index;
+        if (hasReference) {
+            uint32_t refRow, refColumn;
+            if (!parseCellRef(trimBlanks(reference), refRow, refColumn, part))
+                damaged("has an invalid cell reference (" + shortened(reference) + ")");
+            column = refColumn;
+            if (rowImplicit && sheet.rows.back().cellCount == 0 && refRow != row) {
+                // A row without a number takes the one its cells name.
+                row = refRow;
+                sheet.rows.back().index = row;
+                if (sheet.rows.size() > 1 && sheet.rows[sheet.rows.size() - 2].index >= row)
+                    unordered = true;
+                lastRow = row;
+            }
+        } else {
+            if (lastColumn + 1 >= int64_t(kMaxColumns))
+                limitError("has cells beyond column XFD");
+            column = uint32_t(lastColumn + 1);
+        }
+        if (int64_t(column) <= lastColumn)
+            unordered = true;
+        lastColumn = column;
         hasValue = hasInline = hasFormula = formulaShared = hasSharedIndex = false;
         value.clear();
         formula.clear();
