@@ -109,6 +109,8 @@ ZipPackage::EntryInfo ZipPackage::info(uint64_t index) const {
                         " uses a compression method this program does not support.");
     if (e.compressedSize > m_bytes.size())
         damaged(m_names.at(index), "declares more data than the file holds");
+    if (e.size > kMaxEntryBytes)
+        throw ReadError("The workbook cannot be read: part " + m_names.at(index) + " is larger than 4 GiB.");
     if (e.method == ZIP_CM_STORE && e.size != e.compressedSize)
         damaged(m_names.at(index), "has inconsistent sizes");
     return e;
