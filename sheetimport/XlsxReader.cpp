@@ -395,7 +395,7 @@ void Reader::readSharedStrings(const std::string& part) {
         throw ReadError("The workbook is damaged: its shared strings part " + part + " is missing.");
     const uint64_t plausible = m_package.plausibleSize(*index);
     auto source = openPart(*index, plausible);
-    XmlScanner s(*source, part);
+    XmlScanner s(*source, part, plausible);
     RichTextCollector item;
     bool inItem = false;
     m_sharedBase = uint32_t(m_book->stringCount());
@@ -497,7 +497,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                         ") is missing.");
     const uint64_t plausible = m_package.plausibleSize(*index);
     auto source = openPart(*index, plausible);
-    XmlScanner s(*source, part);
+    XmlScanner s(*source, part, plausible);
 
     enum class Capture : uint8_t { None, Value, Formula, InlineString };
     enum class Kind : uint8_t { Number, Shared, Inline, FormulaString, Boolean, Error, Date };

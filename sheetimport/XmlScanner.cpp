@@ -2,6 +2,7 @@
 
 #include "sheetimport/Workbook.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brindlo::sheet {
@@ -36,9 +37,10 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 } // namespace
 
-XmlScanner::XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes)
+XmlScanner::XmlScanner(ByteSource& source, std::string partName, uint64_t sizeHint, size_t maxTokenBytes)
     : m_source(&source), m_partName(std::move(partName)), m_maxTokenBytes(maxTokenBytes) {
-    m_buffer.resize(kInitialBuffer);
+    m_buffer.resize(
+        size_t(sizeHint ? std::clamp<uint64_t>(sizeHint + 1, 4096, kInitialBuffer) : kInitialBuffer));
     m_pos = m_end = m_buffer.data();
 }
 

@@ -35,9 +35,11 @@ class XmlScanner {
 public:
     enum class Token : uint8_t { StartTag, EndTag, Text, CData, End };
 
-    // `partName` names the part in error messages. `maxTokenBytes` bounds a single token (a tag or a
-    // stretch of text), and so the buffer.
-    XmlScanner(ByteSource& source, std::string partName, size_t maxTokenBytes = 256u << 20);
+    // `partName` names the part in error messages. `sizeHint` (the part's expected size) keeps the
+    // buffer small for small parts; `maxTokenBytes` bounds a single token (a tag, a CDATA section),
+    // and so the buffer.
+    XmlScanner(ByteSource& source, std::string partName, uint64_t sizeHint = 0,
+               size_t maxTokenBytes = 256u << 20);
 
     Token next();
 

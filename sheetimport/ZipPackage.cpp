@@ -138,7 +138,7 @@ public:
         m_file.file = zip_fopen_index(package.m_archive, index, ZIP_FL_COMPRESSED);
         if (!m_file.file)
             damaged(name(), "cannot be opened");
-        m_input.resize(256u << 10);
+        m_input.resize(size_t(std::clamp<uint64_t>(m_info.compressedSize, 4096, 256u << 10)));
         if (m_info.method == ZIP_CM_DEFLATE) {
             std::memset(&m_z, 0, sizeof m_z);
             if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
