@@ -102,8 +102,6 @@ class CorpusTest : public ::testing::TestWithParam<CorpusCase> {};
 TEST_P(CorpusTest, ReadsCell) {
     const CorpusCase& c = GetParam();
     fs::path path = kCorpus / c.file;
-    if (!fs::exists(path))
-        GTEST_SKIP() << "sample workbooks not found at " << kCorpus;
     auto book = loadWorkbookFile(path.string());
     EXPECT_EQ(describe(*book, book->active(), c.cell), c.expected) << c.file << " " << c.cell;
 }
@@ -137,8 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"readxl/style-only-cells.xlsx", "E2", "number:1"}));
 
 TEST(XlsxReaderSamples, FlagsAndStructure) {
-    if (!fs::exists(kCorpus))
-        GTEST_SKIP() << "sample workbooks not found at " << kCorpus;
     // date1904 written as "true" by LibreOffice and "1" by Excel; an extension's workbookPr ignored.
     EXPECT_TRUE(loadWorkbookFile((kCorpus / "calamine/date_1904.xlsx").string())->date1904);
     EXPECT_TRUE(loadWorkbookFile((kCorpus / "readxl/types.xlsx").string())->date1904);
