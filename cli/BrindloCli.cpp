@@ -102,8 +102,13 @@ int sheetToJson(const Arguments& args) {
     const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
     sheet::SpreadsheetContent control;
     sheet::loadWorkbook(control, path, true);
-    const std::string json = sheet::sheetRowsToJson(control, table, platform::systemRegionalSettings());
-    writeOut(json, "\n"); // the line feed apart: appending it could copy hundreds of megabytes
+    // The same text the import hands to the database, passed on piece by piece as it is built: a
+    // preview need not hold hundreds of megabytes. Only the header check can fail, before any output.
+    sheet::sheetRowsToJson(control, table, platform::systemRegionalSettings(), [](std::string_view chunk) {
+        if (std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size())
+            throw std::runtime_error("cannot write to standard output");
+    });
+    writeOut("\n");
     return 0;
 }
 

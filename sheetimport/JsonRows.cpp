@@ -16,14 +16,14 @@ namespace brindlo::sheet {
 
 namespace {
 
-// A RapidJSON output stream that collects the text in a small buffer and appends it to a std::string
-// in chunks, so the big text is reserved once and never zero-filled. The writer reserves room for each
-// value (PutReserve) and then stores bytes without further checks (PutUnsafe).
+// A RapidJSON output stream that collects the text in a small buffer and hands it on in chunks (to a
+// std::string reserved once, or to a caller's sink). The writer reserves room for each value
+// (PutReserve) and then stores bytes without further checks (PutUnsafe).
 class JsonBuffer {
 public:
     using Ch = char;
 
-    explicit JsonBuffer(std::string& text) : m_text(text), m_chunk(kChunkBytes) {
+    explicit JsonBuffer(const JsonChunkSink& sink) : m_sink(sink), m_chunk(kChunkBytes) {
         p = m_chunk.data();
         end = p + m_chunk.size();
     }
@@ -42,7 +42,8 @@ public:
         *p++ = c;
     }
     void Flush() {
-        m_text.append(m_chunk.data(), size_t(p - m_chunk.data()));
+        if (p != m_chunk.data())
+            m_sink(std::string_view(m_chunk.data(), size_t(p - m_chunk.data())));
         p = m_chunk.data();
     }
 
@@ -51,7 +52,7 @@ public:
 
 private:
     static constexpr size_t kChunkBytes = 64 * 1024;
-    std::string& m_text;
+    const JsonChunkSink& m_sink;
     std::vector<char> m_chunk;
 };
 
@@ -117,29 +118,34 @@ void preferHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t bytes)
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
-    JsonBuffer buffer(out);
+    const JsonChunkSink toOut = [&out](std::string_view chunk) { out.append(chunk); };
+    JsonBuffer buffer(toOut);
     JsonWriter writer(buffer);
     writer.String(text.empty() ? "" : text.data(), rapidjson::SizeType(text.size()));
     buffer.Flush();
 }
 
-std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
-                         const platform::RegionalSettings& settings) {
-    const CellTextWriter cellText(workbook, sheet, settings);
-    const uint32_t rowEnd = sheet.rowExtent(); // rows 1 .. rowEnd-1 (0-based) are the data rows
-    std::vector<const Cell*> cells(table.size());
+namespace {
 
-    // First an upper bound of the text's size, so that the text is allocated once.
+// Row 1 (0-based) and after: the data rows.
+std::vector<Row>::const_iterator firstDataRow(const Sheet& sheet) {
+    return std::lower_bound(sheet.rows.begin(), sheet.rows.end(), 1u,
+                            [](const Row& r, uint32_t i) { return r.index < i; });
+}
+
+// An upper bound of the array text's size, so that the whole text is allocated once.
+size_t jsonRowArrayBound(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+                         const CellTextWriter& cellText) {
+    const uint32_t rowEnd = sheet.rowExtent();
+    std::vector<const Cell*> cells(table.size());
     size_t objectBytes = 2; // "{}" and the "," before the next object
     for (const SheetColumn& column : table)
         objectBytes += escapedLength(column.JsonKey) + 6; // "key":"", with the value's text counted below
     const size_t formattedBytes = cellText.maxFormattedLength() + 8;
     size_t expected = 2;
-    auto rowIt = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), 1u,
-                                  [](const Row& r, uint32_t i) { return r.index < i; });
     if (rowEnd > 1)
         expected += size_t(rowEnd - 1) * objectBytes;
-    for (auto it = rowIt; it != sheet.rows.end(); ++it) {
+    for (auto it = firstDataRow(sheet); it != sheet.rows.end(); ++it) {
         findCells(sheet, &*it, table, cells.data());
         for (const Cell* cell : cells) {
             if (!cell)
@@ -162,32 +168,52 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
                 expected += escapedLength(text);
         }
     }
-    std::string json;
-    json.reserve(expected);
-    preferHugePages(json.data(), json.capacity());
-    {
-        JsonBuffer buffer(json);
-        JsonWriter writer(buffer);
-        std::string scratch;
-        scratch.reserve(256);
-        writer.StartArray();
-        for (uint32_t r = 1; r < rowEnd; ++r) {
-            const Row* row = nullptr;
-            if (rowIt != sheet.rows.end() && rowIt->index == r)
-                row = &*rowIt++;
-            findCells(sheet, row, table, cells.data());
-            writer.StartObject();
-            for (size_t i = 0; i < table.size(); ++i) {
-                writer.Key(table[i].JsonKey.data(), rapidjson::SizeType(table[i].JsonKey.size()));
-                const std::string_view text = cellText.text(cells[i], r, scratch);
-                writer.String(text.empty() ? "" : text.data(), rapidjson::SizeType(text.size()));
-            }
-            writer.EndObject();
+    return expected;
+}
+
+void writeRows(const Sheet& sheet, std::span<const SheetColumn> table, const CellTextWriter& cellText,
+               const JsonChunkSink& sink) {
+    const uint32_t rowEnd = sheet.rowExtent(); // rows 1 .. rowEnd-1 (0-based) are the data rows
+    std::vector<const Cell*> cells(table.size());
+    auto rowIt = firstDataRow(sheet);
+    JsonBuffer buffer(sink);
+    JsonWriter writer(buffer);
+    std::string scratch;
+    scratch.reserve(256);
+    writer.StartArray();
+    for (uint32_t r = 1; r < rowEnd; ++r) {
+        const Row* row = nullptr;
+        if (rowIt != sheet.rows.end() && rowIt->index == r)
+            row = &*rowIt++;
+        findCells(sheet, row, table, cells.data());
+        writer.StartObject();
+        for (size_t i = 0; i < table.size(); ++i) {
+            writer.Key(table[i].JsonKey.data(), rapidjson::SizeType(table[i].JsonKey.size()));
+            const std::string_view text = cellText.text(cells[i], r, scratch);
+            writer.String(text.empty() ? "" : text.data(), rapidjson::SizeType(text.size()));
         }
-        writer.EndArray();
-        buffer.Flush();
+        writer.EndObject();
     }
+    writer.EndArray();
+    buffer.Flush();
+}
+
+} // namespace
+
+std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+                         const platform::RegionalSettings& settings) {
+    const CellTextWriter cellText(workbook, sheet, settings);
+    std::string json;
+    json.reserve(jsonRowArrayBound(workbook, sheet, table, cellText));
+    preferHugePages(json.data(), json.capacity());
+    writeRows(sheet, table, cellText, [&json](std::string_view chunk) { json.append(chunk); });
     return json;
+}
+
+void writeJsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+                       const platform::RegionalSettings& settings, const JsonChunkSink& sink) {
+    const CellTextWriter cellText(workbook, sheet, settings);
+    writeRows(sheet, table, cellText, sink);
 }
 
 } // namespace brindlo::sheet

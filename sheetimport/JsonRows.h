@@ -8,6 +8,7 @@
 #include "sheetimport/SheetColumn.h"
 #include "sheetimport/Workbook.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,14 @@ namespace brindlo::sheet {
 // after row 1.
 std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
                          const platform::RegionalSettings& settings);
+
+// Receives the array text piece by piece, in order; the pieces joined are the text jsonRowArray gives.
+using JsonChunkSink = std::function<void(std::string_view)>;
+
+// The same text as jsonRowArray, handed to `sink` in pieces of some tens of kilobytes, for callers that
+// pass it on (a file, a pipe) and need not hold it whole.
+void writeJsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+                       const platform::RegionalSettings& settings, const JsonChunkSink& sink);
 
 // Appends `text` as a JSON string (quotes included) with the escaping above.
 void appendJsonString(std::string& out, std::string_view text);

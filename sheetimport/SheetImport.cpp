@@ -60,8 +60,10 @@ void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const S
     }
 }
 
-std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
-                            const platform::RegionalSettings& settings) {
+namespace {
+
+// The active sheet of the control; a control without a workbook reads as one empty sheet.
+std::pair<const Workbook*, const Sheet*> activeSheetOf(const SpreadsheetContent& control) {
     static const Workbook emptyWorkbook = [] {
         Workbook w;
         w.sheets.emplace_back();
@@ -73,8 +75,23 @@ std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const S
     const Sheet& sheet = workbook->activeSheet < workbook->sheets.size()
                              ? workbook->sheets[workbook->activeSheet]
                              : workbook->sheets[0];
-    checkHeader(*workbook, sheet, table, settings);
-    return jsonRowArray(*workbook, sheet, table, settings);
+    return {workbook, &sheet};
+}
+
+} // namespace
+
+std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
+                            const platform::RegionalSettings& settings) {
+    const auto [workbook, sheet] = activeSheetOf(control);
+    checkHeader(*workbook, *sheet, table, settings);
+    return jsonRowArray(*workbook, *sheet, table, settings);
+}
+
+void sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
+                     const platform::RegionalSettings& settings, const JsonChunkSink& sink) {
+    const auto [workbook, sheet] = activeSheetOf(control);
+    checkHeader(*workbook, *sheet, table, settings);
+    writeJsonRowArray(*workbook, *sheet, table, settings, sink);
 }
 
 } // namespace brindlo::sheet

@@ -6,6 +6,7 @@
 // Failures are raised as SheetImportError (a std::runtime_error) carrying the exact message; loader
 // errors (UnsupportedFormat, ReadError) pass through unchanged.
 #include "platform/RegionalSettings.h"
+#include "sheetimport/JsonRows.h"
 #include "sheetimport/SheetColumn.h"
 #include "sheetimport/SpreadsheetContent.h"
 
@@ -55,6 +56,11 @@ void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool cle
 // Message; then returns the JSON row array. A control without a workbook reads as one empty sheet.
 std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
                             const platform::RegionalSettings& settings);
+
+// The same check, then the same text handed to `sink` in pieces (see writeJsonRowArray), for callers
+// that pass the text on without holding it whole.
+void sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
+                     const platform::RegionalSettings& settings, const JsonChunkSink& sink);
 
 // The header check alone, for a given sheet.
 void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,

@@ -196,4 +196,25 @@ TEST(JsonRows, ParsesBackToTheCellTexts) {
     }
 }
 
+TEST(JsonRows, PiecesJoinToTheWholeText) {
+    // Enough rows for many pieces, a text longer than a piece, numbers and empty rows between.
+    test::HandBuiltWorkbook b;
+    b.text("B1", "First Name").text("C1", "Amount");
+    for (int r = 2; r < 6000; r += 2)
+        b.text("B" + std::to_string(r), "Ion \"Popescu\"\t" + std::to_string(r))
+            .number("C" + std::to_string(r), r + 0.25);
+    b.text("B6001", std::string(300000, 'x') + "\n");
+    const SpreadsheetContent content = contentOf(b.build());
+
+    const std::string whole = sheetRowsToJson(content, kTwoColumns, kRomanian);
+    std::string joined;
+    size_t pieces = 0;
+    sheetRowsToJson(content, kTwoColumns, kRomanian, [&](std::string_view piece) {
+        joined.append(piece);
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 2u);
+    EXPECT_EQ(joined, whole);
+}
+
 } // namespace
