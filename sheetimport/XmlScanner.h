@@ -141,4 +141,7 @@ private:
     bool m_sawElement = false;
 };
 
+// Appends the UTF-8 encoding of code point `cp` (at most U+10FFFF) to `out`.
+void appendUtf8(std::string& out, uint32_t cp);
+
 } // namespace brindlo::sheet
