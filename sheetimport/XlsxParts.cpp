@@ -1,5 +1,7 @@
 #include "sheetimport/XlsxParts.h"
 
+#include "sheetimport/XmlScanner.h"
+
 #include <expat.h>
 
 #include <charconv>
@@ -146,15 +148,7 @@ private:
 };
 
 std::string percentDecode(std::string_view s) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto hex = hexValue;
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {

@@ -141,6 +141,17 @@ private:
     bool m_sawElement = false;
 };
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Appends the UTF-8 encoding of code point `cp` (at most U+10FFFF) to `out`.
 void appendUtf8(std::string& out, uint32_t cp);
 
