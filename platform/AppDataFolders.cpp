@@ -11,8 +11,7 @@
 namespace brindlo::platform {
 
 #ifdef _WIN32
-static QString knownFolder(int csidl)
-{
+static QString knownFolder(int csidl) {
     wchar_t path[MAX_PATH];
     if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
         return {};
@@ -20,8 +19,7 @@ static QString knownFolder(int csidl)
 }
 #endif
 
-QString roamingAppDataFolder()
-{
+QString roamingAppDataFolder() {
 #ifdef _WIN32
     return knownFolder(CSIDL_APPDATA);
 #else
@@ -35,8 +33,7 @@ QString roamingAppDataFolder()
 #endif
 }
 
-QString publicAppDataFolder()
-{
+QString publicAppDataFolder() {
 #ifdef _WIN32
     return knownFolder(CSIDL_COMMON_APPDATA);
 #else
@@ -48,8 +45,7 @@ QString publicAppDataFolder()
 #endif
 }
 
-QString joinFolderAndFile(const QString& folder, const QString& fileName)
-{
+QString joinFolderAndFile(const QString& folder, const QString& fileName) {
     if (folder.isEmpty())
         return fileName;
     if (folder.endsWith(u'/') || folder.endsWith(u'\\'))

@@ -4,8 +4,7 @@
 
 namespace brindlo::platform {
 
-QString applicationTitleFromPath(const QString& executablePath)
-{
+QString applicationTitleFromPath(const QString& executablePath) {
     qsizetype slash = std::max(executablePath.lastIndexOf(u'/'), executablePath.lastIndexOf(u'\\'));
     QString name = executablePath.mid(slash + 1);
     qsizetype dot = name.indexOf(u'.');
@@ -16,8 +15,7 @@ QString applicationTitleFromPath(const QString& executablePath)
     return name;
 }
 
-QString applicationTitle()
-{
+QString applicationTitle() {
     return applicationTitleFromPath(QCoreApplication::applicationFilePath());
 }
 

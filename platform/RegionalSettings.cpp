@@ -9,8 +9,7 @@
 
 namespace brindlo::platform {
 
-std::string withoutTimeZone(const std::string& pattern)
-{
+std::string withoutTimeZone(const std::string& pattern) {
     // Walk the pattern, copying quoted text unchanged and dropping every run of 't'.
     std::string out;
     bool quoted = false;
@@ -34,8 +33,7 @@ std::string withoutTimeZone(const std::string& pattern)
     return first == std::string::npos ? std::string() : out.substr(first);
 }
 
-static RegionalSettings fromQLocale(const QLocale& locale)
-{
+static RegionalSettings fromQLocale(const QLocale& locale) {
     RegionalSettings s;
     s.decimalSymbol = locale.decimalPoint().toStdString();
     s.shortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
@@ -44,15 +42,13 @@ static RegionalSettings fromQLocale(const QLocale& locale)
 }
 
 #ifdef _WIN32
-static std::string localeInfo(LCTYPE type)
-{
+static std::string localeInfo(LCTYPE type) {
     wchar_t buffer[128];
     int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, 128);
     return n > 1 ? QString::fromWCharArray(buffer, n - 1).toStdString() : std::string();
 }
 
-static RegionalSettings fromWindows()
-{
+static RegionalSettings fromWindows() {
     RegionalSettings s = fromQLocale(QLocale::system());
     if (auto v = localeInfo(LOCALE_SDECIMAL); !v.empty())
         s.decimalSymbol = v;
@@ -68,8 +64,7 @@ static RegionalSettings fromWindows()
 }
 #endif
 
-const RegionalSettings& systemRegionalSettings()
-{
+const RegionalSettings& systemRegionalSettings() {
 #ifdef _WIN32
     static const RegionalSettings settings = fromWindows();
 #else
@@ -78,8 +73,7 @@ const RegionalSettings& systemRegionalSettings()
     return settings;
 }
 
-RegionalSettings regionalSettingsForLocale(const std::string& localeName)
-{
+RegionalSettings regionalSettingsForLocale(const std::string& localeName) {
     return fromQLocale(QLocale(QString::fromStdString(localeName)));
 }
 

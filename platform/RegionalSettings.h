@@ -10,9 +10,9 @@
 namespace brindlo::platform {
 
 struct RegionalSettings {
-    std::string decimalSymbol = ".";          // UTF-8
+    std::string decimalSymbol = ".";            // UTF-8
     std::string shortDateFormat = "dd.MM.yyyy"; // UTF-8 pattern
-    std::string longTimeFormat = "HH:mm:ss";   // UTF-8 pattern, no time-zone field
+    std::string longTimeFormat = "HH:mm:ss";    // UTF-8 pattern, no time-zone field
 
     bool operator==(const RegionalSettings&) const = default;
 };

@@ -10,16 +10,16 @@
 
 namespace brindlo::platform {
 
-static std::function<void(const QString&)>& handler()
-{
+static std::function<void(const QString&)>& handler() {
     static std::function<void(const QString&)> h;
     return h;
 }
 
-void setShellOpenHandler(std::function<void(const QString&)> h) { handler() = std::move(h); }
+void setShellOpenHandler(std::function<void(const QString&)> h) {
+    handler() = std::move(h);
+}
 
-void shellOpen(const QString& path)
-{
+void shellOpen(const QString& path) {
     if (handler()) {
         handler()(path);
         return;

@@ -15,8 +15,7 @@ public:
     bool isEmpty() const { return !m_workbook; }
 
     void clear() { setWorkbook(nullptr); }
-    void setWorkbook(std::shared_ptr<const Workbook> workbook)
-    {
+    void setWorkbook(std::shared_ptr<const Workbook> workbook) {
         m_workbook = std::move(workbook);
         if (m_onChanged)
             m_onChanged();

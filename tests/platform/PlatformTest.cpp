@@ -7,8 +7,7 @@
 
 using namespace brindlo::platform;
 
-TEST(ApplicationTitle, FollowsTheExecutableFileName)
-{
+TEST(ApplicationTitle, FollowsTheExecutableFileName) {
     const struct {
         const char* path;
         const char* title;
@@ -27,24 +26,20 @@ TEST(ApplicationTitle, FollowsTheExecutableFileName)
         EXPECT_EQ(applicationTitleFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
 }
 
-TEST(RegionalSettings, LongTimeLosesItsTimeZoneField)
-{
+TEST(RegionalSettings, LongTimeLosesItsTimeZoneField) {
     const struct {
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {"HH:mm:ss t", "HH:mm:ss"},
-        {"h:mm:ss AP tttt", "h:mm:ss AP"},
-        {"t HH:mm", "HH:mm"},
-        {"HH:mm 'at' ss", "HH:mm 'at' ss"}, // a quoted t is text, not a field
+        {"HH:mm:ss t", "HH:mm:ss"}, {"h:mm:ss AP tttt", "h:mm:ss AP"},
+        {"t HH:mm", "HH:mm"},       {"HH:mm 'at' ss", "HH:mm 'at' ss"}, // a quoted t is text, not a field
         {"HH:mm:ss", "HH:mm:ss"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(withoutTimeZone(c.pattern), c.expected) << c.pattern;
 }
 
-TEST(RegionalSettings, RomanianAndAmericanLocales)
-{
+TEST(RegionalSettings, RomanianAndAmericanLocales) {
     const RegionalSettings ro = regionalSettingsForLocale("ro_RO");
     EXPECT_EQ(ro.decimalSymbol, ",");
     EXPECT_EQ(ro.shortDateFormat, "dd.MM.yyyy");
@@ -55,19 +50,18 @@ TEST(RegionalSettings, RomanianAndAmericanLocales)
     EXPECT_EQ(us.longTimeFormat.find('t'), std::string::npos);
 }
 
-TEST(AppDataFolders, JoinAddsOneSeparatorAtMost)
-{
+TEST(AppDataFolders, JoinAddsOneSeparatorAtMost) {
     EXPECT_EQ(joinFolderAndFile(QStringLiteral("/home/a/.local/share"), QStringLiteral("KivMirvel.json")),
               QStringLiteral("/home/a/.local/share/KivMirvel.json"));
     EXPECT_EQ(joinFolderAndFile(QStringLiteral("/home/a/"), QStringLiteral("KivMirvel.json")),
               QStringLiteral("/home/a/KivMirvel.json"));
     EXPECT_EQ(joinFolderAndFile(QStringLiteral("C:\\Users\\a\\AppData\\Roaming\\"), QStringLiteral("K.json")),
               QStringLiteral("C:\\Users\\a\\AppData\\Roaming\\K.json"));
-    EXPECT_EQ(joinFolderAndFile(QString(), QStringLiteral("KivMirvel.json")), QStringLiteral("KivMirvel.json"));
+    EXPECT_EQ(joinFolderAndFile(QString(), QStringLiteral("KivMirvel.json")),
+              QStringLiteral("KivMirvel.json"));
 }
 
-TEST(AppDataFolders, RoamingFolderFollowsXdgDataHome)
-{
+TEST(AppDataFolders, RoamingFolderFollowsXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", "/tmp/somewhere");
     EXPECT_EQ(roamingAppDataFolder(), QStringLiteral("/tmp/somewhere"));
@@ -76,8 +70,7 @@ TEST(AppDataFolders, RoamingFolderFollowsXdgDataHome)
     qputenv("XDG_DATA_HOME", saved);
 }
 
-TEST(ShellOpen, TestsCanAnswerTheShell)
-{
+TEST(ShellOpen, TestsCanAnswerTheShell) {
     QString opened;
     setShellOpenHandler([&](const QString& path) { opened = path; });
     shellOpen(QStringLiteral("/tmp/export.xlsx"));

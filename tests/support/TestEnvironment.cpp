@@ -10,18 +10,15 @@ namespace {
 std::string g_home;
 }
 
-const std::string& privateHome()
-{
+const std::string& privateHome() {
     return g_home;
 }
 
-void setPrivateHome(const std::string& folder)
-{
+void setPrivateHome(const std::string& folder) {
     g_home = folder;
 }
 
-std::optional<TestServer> testServer()
-{
+std::optional<TestServer> testServer() {
     const char* host = std::getenv("BRINDLO_TEST_PGHOST");
     const char* port = std::getenv("BRINDLO_TEST_PGPORT");
     const char* password = std::getenv("BRINDLO_TEST_PGPASSWORD");

@@ -12,8 +12,7 @@ namespace brindlo::test {
 void setPrivateHome(const std::string& folder);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // A fresh home for this process, so that nothing a test writes reaches the real user's folders.
     std::string pattern = (std::filesystem::temp_directory_path() / "brindlo-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
