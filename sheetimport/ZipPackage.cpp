@@ -61,8 +61,13 @@ ZipPackage::ZipPackage(std::string_view bytes) : m_bytes(bytes) {
         std::string message = zip_error_strerror(&error);
         zip_source_free(source);
         zip_error_fini(&error);
-        if (code == ZIP_ER_NOZIP)
+        // A file that begins like a zip entry but has no zip directory was cut off: damaged, not foreign.
+        const bool startsWithEntry = bytes[2] == '\x03' && bytes[3] == '\x04';
+        if (code == ZIP_ER_NOZIP && !startsWithEntry)
             throw UnsupportedFormat();
+        if (code == ZIP_ER_NOZIP)
+            throw ReadError(
+                "The workbook is damaged: the file ends before its zip directory (was it cut off?).");
         throw ReadError("The workbook is damaged: its zip directory cannot be read (" + message + ").");
     }
     zip_error_fini(&error);

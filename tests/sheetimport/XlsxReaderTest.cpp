@@ -476,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::string(makeZip({{"readme.txt", "hello"}}));
                     },
                     true, ""},
-        FailureCase{"TruncatedZip", [] { return std::string(sheetFile("").substr(0, 200)); }, true, ""},
+        FailureCase{"TruncatedZip", [] { return std::string(sheetFile("").substr(0, 200)); }, false, "cut off"},
         FailureCase{"RowBeyondLimit", [] { return std::string(sheetFile("<row r=\"1048577\"/>")); }, false,
                     "1048576"},
         FailureCase{"CellBeyondLastColumn",
