@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -117,11 +118,7 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
         throw;
     }
     CloseHandle(h);
-    FileBytes bytes;
-    bytes.m_size = buffer.size;
-    bytes.m_data.reset(buffer.data);
-    buffer.data = nullptr;
-    return bytes;
+    return FileBytes(std::exchange(buffer.data, nullptr), buffer.size);
 }
 
 #else
@@ -156,11 +153,7 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
         throw;
     }
     ::close(fd);
-    FileBytes bytes;
-    bytes.m_size = buffer.size;
-    bytes.m_data.reset(buffer.data);
-    buffer.data = nullptr;
-    return bytes;
+    return FileBytes(std::exchange(buffer.data, nullptr), buffer.size);
 }
 
 #endif

@@ -15,6 +15,7 @@ public:
 
 private:
     friend FileBytes readSharedFileBytes(const std::string& utf8Path);
+    FileBytes(char* data, size_t size) : m_data(data), m_size(size) {} // takes a malloc'ed block
     struct Free {
         void operator()(char* p) const;
     };
