@@ -97,6 +97,10 @@ struct CorpusCase {
     const char* expected;
 };
 
+void PrintTo(const CorpusCase& c, std::ostream* os) {
+    *os << c.file << " " << c.cell;
+}
+
 class CorpusTest : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusTest, ReadsCell) {
@@ -216,6 +220,10 @@ struct CellCase {
     const char* cell;
     const char* expected;
 };
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HandMadeCellTest : public ::testing::TestWithParam<CellCase> {};
 
@@ -410,6 +418,11 @@ struct FailureCase {
     bool unsupported;                   // UnsupportedFormat rather than ReadError
     const char* messagePart;
 };
+
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XlsxReaderFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
