@@ -1,5 +1,7 @@
 #include "sheetimport/NumberFormat.h"
 
+#include "sheetimport/Ascii.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,15 +9,11 @@ namespace brindlo::sheet {
 
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view word) {
     if (text.size() - at < word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (lower(text[at + i]) != word[i])
+        if (asciiLower(text[at + i]) != word[i])
             return false;
     return true;
 }
@@ -24,11 +22,11 @@ bool startsWithNoCase(std::string_view text, size_t at, std::string_view word) {
 bool isElapsedTimeBracket(std::string_view inner) {
     if (inner.empty())
         return false;
-    const char first = lower(inner[0]);
+    const char first = asciiLower(inner[0]);
     if (first != 'h' && first != 'm' && first != 's')
         return false;
     for (char c : inner)
-        if (lower(c) != first)
+        if (asciiLower(c) != first)
             return false;
     return true;
 }
@@ -71,7 +69,7 @@ NumberFormatKind classifyFormatCode(std::string_view code) {
             if (isElapsedTimeBracket(inner)) {
                 hasTime = true;
                 pendingM = false;
-                previous = lower(inner[0]);
+                previous = asciiLower(inner[0]);
             }
             i = close == std::string_view::npos ? code.size() : close;
             continue;
@@ -97,7 +95,7 @@ NumberFormatKind classifyFormatCode(std::string_view code) {
             continue;
         }
 
-        const char l = lower(c);
+        const char l = asciiLower(c);
         switch (l) {
         case 'y':
         case 'd':
@@ -129,7 +127,7 @@ NumberFormatKind classifyFormatCode(std::string_view code) {
             previous = l;
             break;
         case 'm':
-            while (i + 1 < code.size() && lower(code[i + 1]) == 'm')
+            while (i + 1 < code.size() && asciiLower(code[i + 1]) == 'm')
                 ++i;
             if (previous == 'h') {
                 hasTime = true;

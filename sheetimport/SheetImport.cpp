@@ -1,31 +1,11 @@
 #include "sheetimport/SheetImport.h"
 
+#include "sheetimport/Ascii.h"
 #include "sheetimport/CellText.h"
 #include "sheetimport/JsonRows.h"
 #include "sheetimport/WorkbookFile.h"
 
 namespace brindlo::sheet {
-
-namespace {
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
-} // namespace
-
-std::string fileExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return {};
-    return path.substr(dot);
-}
 
 std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>& showOpenDialog) {
     std::optional<std::string> path = showOpenDialog();

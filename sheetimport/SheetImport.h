@@ -9,6 +9,7 @@
 #include "sheetimport/JsonRows.h"
 #include "sheetimport/SheetColumn.h"
 #include "sheetimport/SpreadsheetContent.h"
+#include "sheetimport/WorkbookFile.h"
 
 #include <functional>
 #include <optional>
@@ -36,10 +37,6 @@ private:
 
 inline constexpr const char* kNoFileChosenMessage = "Nu s-a ales nici un fisier...";
 inline constexpr const char* kWrongExtensionMessage = "Extensia fisier trebuie sa fie \"xlsx\"";
-
-// The extension of the file's own name: from its last dot to the end, dot included; empty when the
-// name has no dot. Both '/' and '\\' end folder names.
-std::string fileExtension(const std::string& path);
 
 // Shows the dialog (which answers the chosen path, or nothing when cancelled) and returns the path.
 // Throws SheetImportError "Nu s-a ales nici un fisier..." when cancelled, and "Extensia fisier

@@ -1,25 +1,23 @@
 #include "sheetimport/WorkbookFile.h"
 
 #include "platform/SharedFileRead.h"
+#include "sheetimport/Ascii.h"
 #include "sheetimport/XlsxReader.h"
 
 #include <stdexcept>
 
 namespace brindlo::sheet {
 
-namespace {
-
-std::string lowerExtension(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+std::string fileExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
         return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext;
+    return path.substr(dot);
 }
+
+namespace {
 
 using Reader = std::shared_ptr<Workbook> (*)(std::string_view);
 
@@ -55,7 +53,7 @@ std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
         throw ReadError(e.what());
     }
     const std::string_view content = bytes.view();
-    const std::string ext = lowerExtension(utf8Path);
+    const std::string ext = asciiLower(fileExtension(utf8Path));
     const Format* byExtension = nullptr;
     for (const Format& f : kFormats)
         if (ext == f.extension)

@@ -7,6 +7,10 @@
 
 namespace brindlo::sheet {
 
+// The extension of the file's own name: from its last dot to the end, dot included; empty when the
+// name has no dot. Both '/' and '\\' end folder names.
+std::string fileExtension(const std::string& path);
+
 // The whole content of a file, opened for reading only and without denying other programs any access
 // (a workbook still open in a spreadsheet program can be read). Throws ReadError whose message names
 // the file and the system's reason.

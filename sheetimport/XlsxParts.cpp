@@ -1,5 +1,6 @@
 #include "sheetimport/XlsxParts.h"
 
+#include "sheetimport/Ascii.h"
 #include "sheetimport/XmlScanner.h"
 
 #include <expat.h>
@@ -15,21 +16,6 @@ namespace {
 std::string_view localPart(std::string_view name) {
     size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Attributes of one start tag, looked up by local name.
@@ -235,7 +221,7 @@ std::vector<Relationship> parseRelationships(std::string_view xml, std::string_v
                             t.remove_suffix(1);
                         size_t slash = t.rfind('/');
                         r.type = std::string(slash == std::string_view::npos ? t : t.substr(slash + 1));
-                        if (!(mode && equalsNoCase(mode, "External")))
+                        if (!(mode && equalsAsciiNoCase(mode, "External")))
                             r.target = resolveTarget(sourcePart, target);
                         out.push_back(std::move(r));
                     });

@@ -1,6 +1,7 @@
 #include "sheetimport/XlsxReader.h"
 
 #include "platform/MemoryAdvice.h"
+#include "sheetimport/Ascii.h"
 #include "sheetimport/FormulaText.h"
 #include "sheetimport/PrefetchSource.h"
 #include "sheetimport/XlsxParts.h"
@@ -306,12 +307,7 @@ std::shared_ptr<Workbook> Reader::read() {
     m_book->date1904 = wb.date1904;
     std::vector<Relationship> rels = relationshipsOf(workbookPart);
     auto typeIs = [](const Relationship& r, std::string_view type) {
-        if (r.type.size() != type.size())
-            return false;
-        for (size_t i = 0; i < type.size(); ++i)
-            if (std::tolower((unsigned char)r.type[i]) != std::tolower((unsigned char)type[i]))
-                return false;
-        return true;
+        return equalsAsciiNoCase(r.type, type);
     };
     for (const Relationship& r : rels) {
         if (typeIs(r, "styles") && !r.target.empty()) {

@@ -1,5 +1,6 @@
 #include "sheetimport/ZipPackage.h"
 
+#include "sheetimport/Ascii.h"
 #include "sheetimport/Workbook.h"
 
 #include <libdeflate.h>
@@ -13,13 +14,6 @@
 namespace brindlo::sheet {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 [[noreturn]] void damaged(const std::string& part, std::string_view what) {
     throw ReadError("The workbook is damaged: part " + part + " " + std::string(what) + ".");
@@ -41,7 +35,7 @@ std::string ZipPackage::normalise(std::string_view partName) {
     std::replace(s.begin(), s.end(), '\\', '/');
     size_t start = s.find_first_not_of('/');
     s.erase(0, start == std::string::npos ? s.size() : start);
-    return lowerAscii(std::move(s));
+    return asciiLower(s);
 }
 
 ZipPackage::ZipPackage(std::string_view bytes) : m_bytes(bytes) {
