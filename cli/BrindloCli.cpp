@@ -81,13 +81,6 @@ void writeOut(std::string_view text, std::string_view end = {}) {
         throw std::runtime_error("cannot write to standard output");
 }
 
-std::string columnName(uint32_t column) {
-    std::string name;
-    for (uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
-        name.insert(name.begin(), char('A' + (n - 1) % 26));
-    return name;
-}
-
 int sheetToJson(const Arguments& args) {
     const std::optional<std::string> tableName = args.option("--table");
     std::span<const sheet::SheetColumn> table;
@@ -140,8 +133,7 @@ int listCells(const Arguments& args) {
             const std::string_view text = cellText.text(&cell, row.index, scratch);
             if (text.empty())
                 continue;
-            out += columnName(cell.column);
-            out += std::to_string(row.index + 1);
+            out += sheet::cellReference(row.index, cell.column);
             out += '\t';
             sheet::appendJsonString(out, text);
             out += '\n';

@@ -30,6 +30,17 @@ uint32_t Sheet::columnExtent() const {
     return extent;
 }
 
+std::string columnLetters(uint32_t column) {
+    std::string letters;
+    for (uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+    return letters;
+}
+
+std::string cellReference(uint32_t row, uint32_t column) {
+    return columnLetters(column) + std::to_string(uint64_t(row) + 1);
+}
+
 Workbook::Workbook() {
     addString({}); // string 0 is the empty text
     cellFormats.push_back({});

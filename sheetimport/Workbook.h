@@ -74,6 +74,10 @@ struct Sheet {
     uint32_t columnExtent() const; // one past the last column that holds a cell; 0 when none
 };
 
+// The letters of a 0-based column ("A", "Z", "AA", ... "XFD") and the reference of a cell ("B7").
+std::string columnLetters(uint32_t column);
+std::string cellReference(uint32_t row, uint32_t column);
+
 // One entry of the styles part's cellXfs: what the cell-text rules need of a cell's style.
 struct CellFormat {
     uint32_t numFmtId = 0;

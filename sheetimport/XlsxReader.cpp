@@ -20,13 +20,6 @@ namespace {
 
 using namespace xlsx;
 
-std::string cellName(uint32_t row, uint32_t column) {
-    std::string letters;
-    for (uint32_t c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-    return letters + std::to_string(uint64_t(row) + 1);
-}
-
 // A value from the file as a message quotes it: at most a few characters.
 std::string shortened(std::string_view value) {
     return value.size() <= 24 ? std::string(value) : std::string(value.substr(0, 20)) + "...";
@@ -608,7 +601,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         case Kind::Number:
             if (hasValue && !trimBlanks(value).empty()) {
                 if (!parseNumber(value, cell.number))
-                    damaged("has a cell " + cellName(row, column) + " whose number is not valid");
+                    damaged("has a cell " + cellReference(row, column) + " whose number is not valid");
                 cell.type = CellType::Number;
             }
             break;
@@ -618,9 +611,9 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
                 uint64_t n = 0;
                 auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
                 if (ec != std::errc() || end != v.data() + v.size())
-                    damaged("has a cell " + cellName(row, column) + " with an invalid text index");
+                    damaged("has a cell " + cellReference(row, column) + " with an invalid text index");
                 if (n >= m_sharedCount)
-                    damaged("has a cell " + cellName(row, column) + " that refers to text " +
+                    damaged("has a cell " + cellReference(row, column) + " that refers to text " +
                             std::to_string(n) + ", which the workbook does not hold");
                 cell.type = CellType::String;
                 cell.text = m_sharedBase + uint32_t(n);

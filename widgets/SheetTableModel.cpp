@@ -64,14 +64,9 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
 QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
-    return orientation == Qt::Horizontal ? QVariant(columnLetters(section)) : QVariant(section + 1);
-}
-
-QString SheetTableModel::columnLetters(int column) {
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters;
+    return orientation == Qt::Horizontal
+               ? QVariant(QString::fromStdString(sheet::columnLetters(uint32_t(section))))
+               : QVariant(section + 1);
 }
 
 } // namespace brindlo::ui

@@ -32,9 +32,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "A", "Z", "AA", ... "XFD" for the 0-based column.
-    static QString columnLetters(int column);
-
 private:
     std::shared_ptr<const sheet::Workbook> m_workbook;
     const sheet::Sheet* m_sheet = nullptr;

@@ -97,5 +97,5 @@ TEST(SheetTableModel, PassesTheModelTesterAndNamesColumns) {
         const char* letters;
     } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
     for (const auto& c : cases)
-        EXPECT_EQ(ui::SheetTableModel::columnLetters(c.column), QString::fromUtf8(c.letters));
+        EXPECT_EQ(sheet::columnLetters(uint32_t(c.column)), c.letters);
 }
