@@ -16,24 +16,17 @@ size_t CellTextWriter::maxFormattedLength() const {
     return std::max(kMaxNumberTextBytes + m_decimalSymbol.size(), m_dateTime.maxLength());
 }
 
-std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::string& scratch) const {
+std::optional<std::string_view> CellTextWriter::storedText(const Cell* cell, uint32_t row) const {
     if (!cell)
-        return {};
-    if (cell->flags & HasFormula) {
-        if (m_sheet.showFormulas) {
-            const auto it = m_sheet.formulas.find(Sheet::formulaKey(row, cell->column));
-            if (it != m_sheet.formulas.end())
-                return m_workbook.string(it->second);
-        }
-        if (cell->type == CellType::Number) {
-            scratch.clear();
-            appendNumberText(scratch, cell->number, m_decimalSymbol);
-            return scratch;
-        }
+        return std::string_view();
+    if ((cell->flags & HasFormula) && m_sheet.showFormulas) {
+        const auto it = m_sheet.formulas.find(Sheet::formulaKey(row, cell->column));
+        if (it != m_sheet.formulas.end())
+            return m_workbook.string(it->second);
     }
     switch (cell->type) {
     case CellType::Empty:
-        return {};
+        return std::string_view();
     case CellType::String:
     case CellType::Error:
         return m_workbook.string(cell->text);
@@ -42,7 +35,17 @@ std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::strin
     case CellType::Number:
         break;
     }
+    return std::nullopt;
+}
+
+std::string_view CellTextWriter::text(const Cell* cell, uint32_t row, std::string& scratch) const {
+    if (const auto stored = storedText(cell, row))
+        return *stored;
     scratch.clear();
+    if (cell->flags & HasFormula) { // a formula's number is never read as a date or a time
+        appendNumberText(scratch, cell->number, m_decimalSymbol);
+        return scratch;
+    }
     switch (kindOf(*cell)) {
     case NumberFormatKind::DateTime:
         if (m_dateTime.appendDateTime(scratch, cell->number, m_workbook.date1904))

@@ -19,6 +19,7 @@
 #include "sheetimport/NumberFormat.h"
 #include "sheetimport/Workbook.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // Texts are returned as views into the workbook; other values are formatted into `scratch`.
     std::string_view text(const Cell* cell, uint32_t row, std::string& scratch) const;
     std::string text(const Cell* cell, uint32_t row) const;
+
+    // The cell text when the workbook stores it as it is (a text, an error code, a logical value, a
+    // formula's text on a sheet that shows formulas, the empty text); nullopt for a number, whose text
+    // is formatted (at most maxFormattedLength() bytes).
+    std::optional<std::string_view> storedText(const Cell* cell, uint32_t row) const;
 
     // An upper bound of the bytes text() can give for a cell that is not a text or a formula.
     size_t maxFormattedLength() const;

@@ -134,7 +134,7 @@ std::vector<Row>::const_iterator firstDataRow(const Sheet& sheet) {
 }
 
 // An upper bound of the array text's size, so that the whole text is allocated once.
-size_t jsonRowArrayBound(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
+size_t jsonRowArrayBound(const Sheet& sheet, std::span<const SheetColumn> table,
                          const CellTextWriter& cellText) {
     const uint32_t rowEnd = sheet.rowExtent();
     std::vector<const Cell*> cells(table.size());
@@ -148,24 +148,10 @@ size_t jsonRowArrayBound(const Workbook& workbook, const Sheet& sheet, std::span
     for (auto it = firstDataRow(sheet); it != sheet.rows.end(); ++it) {
         findCells(sheet, &*it, table, cells.data());
         for (const Cell* cell : cells) {
-            if (!cell)
-                continue;
-            std::string_view text;
-            if ((cell->flags & HasFormula) && sheet.showFormulas) {
-                const auto f = sheet.formulas.find(Sheet::formulaKey(it->index, cell->column));
-                if (f != sheet.formulas.end())
-                    text = workbook.string(f->second);
-                else if (cell->type == CellType::String || cell->type == CellType::Error)
-                    text = workbook.string(cell->text);
-                else
-                    expected += formattedBytes;
-            } else if (cell->type == CellType::String || cell->type == CellType::Error) {
-                text = workbook.string(cell->text);
-            } else if (cell->type != CellType::Empty) {
+            if (const auto text = cellText.storedText(cell, it->index))
+                expected += escapedLength(*text);
+            else
                 expected += formattedBytes;
-            }
-            if (!text.empty())
-                expected += escapedLength(text);
         }
     }
     return expected;
@@ -204,7 +190,7 @@ std::string jsonRowArray(const Workbook& workbook, const Sheet& sheet, std::span
                          const platform::RegionalSettings& settings) {
     const CellTextWriter cellText(workbook, sheet, settings);
     std::string json;
-    json.reserve(jsonRowArrayBound(workbook, sheet, table, cellText));
+    json.reserve(jsonRowArrayBound(sheet, table, cellText));
     preferHugePages(json.data(), json.capacity());
     writeRows(sheet, table, cellText, [&json](std::string_view chunk) { json.append(chunk); });
     return json;
