@@ -33,6 +33,28 @@ std::string withoutTimeZone(const std::string& pattern) {
     return first == std::string::npos ? std::string() : out.substr(first);
 }
 
+std::string timePatternFromWindows(const std::string& pattern) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == 't') {
+            size_t run = 1;
+            while (i + 1 < pattern.size() && pattern[i + 1] == 't') {
+                ++i;
+                ++run;
+            }
+            out += run == 1 ? "A" : "AP";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 static RegionalSettings fromQLocale(const QLocale& locale) {
     RegionalSettings s;
     s.decimalSymbol = locale.decimalPoint().toStdString();
@@ -57,12 +79,8 @@ static RegionalSettings fromWindows() {
         s.thousandsSeparator = v;
     if (auto v = localeInfo(LOCALE_SSHORTDATE); !v.empty())
         s.shortDateFormat = v;
-    if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty()) {
-        // Windows writes the AM/PM designator as tt; Qt's pattern letters call it AP.
-        QString q = QString::fromStdString(v);
-        q.replace(QStringLiteral("tt"), QStringLiteral("AP"));
-        s.longTimeFormat = q.toStdString();
-    }
+    if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty())
+        s.longTimeFormat = timePatternFromWindows(v);
     return s;
 }
 #endif
