@@ -12,17 +12,63 @@ namespace {
 
 using pg::FieldKind;
 
-// Case-folds UTF-8 text: ASCII byte by byte, anything else through Qt's full case folding.
-void appendFolded(std::string& out, std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) {
-        for (char c : text)
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-        return;
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    const QByteArray folded =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toUtf8();
-    out.append(folded.constData(), static_cast<std::size_t>(folded.size()));
+}
+
+// Case-folds UTF-8 text character by character (Unicode simple case folding); bytes that are not
+// well-formed UTF-8 are kept as they are.
+void appendFolded(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.append(text);
+    std::size_t i = at;
+    while (i < out.size() && (out[i] & 0x80) == 0) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+        ++i;
+    }
+    if (i == out.size())
+        return;
+    // Beyond ASCII: decode, fold and encode the rest.
+    std::string_view rest = text.substr(i - at);
+    out.resize(i);
+    for (std::size_t k = 0; k < rest.size();) {
+        const auto b = static_cast<unsigned char>(rest[k]);
+        if (b < 0x80) {
+            out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
+            ++k;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        char32_t cp = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
+        bool valid = length > 0 && k + static_cast<std::size_t>(length) <= rest.size();
+        for (int j = 1; valid && j < length; ++j) {
+            const auto c = static_cast<unsigned char>(rest[k + static_cast<std::size_t>(j)]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid) {
+            out += static_cast<char>(b);
+            ++k;
+            continue;
+        }
+        appendUtf8(out, QChar::toCaseFolded(cp));
+        k += static_cast<std::size_t>(length);
+    }
 }
 
 std::string foldedText(const QString& text) {
@@ -138,38 +184,59 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
         return cache.folded;
     const std::size_t n = rowCountOfTable();
     FoldedTexts& f = cache.folded;
-    f.ends.resize(n);
     const pg::Column* column = columnData(gridColumn);
     const DisplayFormat format = m_columns[gridColumn].format;
+    f.ownEnds.resize(n);
     if (!column) {
-        std::fill(f.ends.begin(), f.ends.end(), 0u);
+        std::fill(f.ownEnds.begin(), f.ownEnds.end(), 0u);
+        f.useOwn();
     } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
-        f.bytes.reserve(n * 8);
-        for (std::size_t row = 0; row < n; ++row) {
-            appendFolded(f.bytes, column->text(row));
-            f.ends[row] = static_cast<std::uint32_t>(f.bytes.size());
+        const std::string_view all = column->textBytes();
+        const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return (c & 0x80) == 0; });
+        const bool lower =
+            ascii && std::none_of(all.begin(), all.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (lower) {
+            // Folding changes nothing: the column's own bytes serve.
+            f.bytes = all;
+            f.ends = column->textEnds().data();
+            std::vector<std::uint32_t>().swap(f.ownEnds);
+        } else if (ascii) {
+            f.ownBytes.assign(all);
+            for (char& c : f.ownBytes)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c + ('a' - 'A'));
+            f.ownEnds = column->textEnds();
+            f.useOwn();
+        } else {
+            f.ownBytes.reserve(all.size());
+            for (std::size_t row = 0; row < n; ++row) {
+                appendFolded(f.ownBytes, column->text(row));
+                f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+            }
+            f.useOwn();
         }
     } else {
         // Neighbouring rows often hold the same value (a date, a currency): its text is worked out once.
         std::string text;
         std::size_t previous = SIZE_MAX;
         for (std::size_t row = 0; row < n; ++row) {
-            const std::uint32_t begin = static_cast<std::uint32_t>(f.bytes.size());
+            const std::uint32_t begin = static_cast<std::uint32_t>(f.ownBytes.size());
             const bool same =
                 previous != SIZE_MAX && column->isNull(row) == column->isNull(previous) &&
                 (column->kind() == FieldKind::Double ? column->number(row) == column->number(previous)
                                                      : column->integer(row) == column->integer(previous));
             if (same) {
-                const std::uint32_t prevBegin = previous == 0 ? 0 : f.ends[previous - 1];
-                f.bytes.append(f.bytes, prevBegin, begin - prevBegin);
+                const std::uint32_t prevBegin = previous == 0 ? 0 : f.ownEnds[previous - 1];
+                f.ownBytes.append(f.ownBytes, prevBegin, begin - prevBegin);
             } else {
                 text.clear();
                 appendDisplayText(text, *column, row, format, m_settings);
-                appendFolded(f.bytes, text);
+                appendFolded(f.ownBytes, text);
             }
-            f.ends[row] = static_cast<std::uint32_t>(f.bytes.size());
+            f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
             previous = row;
         }
+        f.useOwn();
     }
     cache.foldedBuilt = true;
     return f;
@@ -205,16 +272,26 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
         // Case-insensitive: by the folded text, first on an eight-byte prefix, then whole where the
         // prefixes tie.
         const FoldedTexts& f = folded(gridColumn);
+        // The key starts after what every value has in common ("pay_" of every payment id).
+        std::size_t common = values == sorted.end() ? 0 : f.at(*values).size();
+        const std::string_view firstValue = values == sorted.end() ? std::string_view() : f.at(*values);
+        for (auto it = values; it != sorted.end() && common > 0; ++it) {
+            const std::string_view v = f.at(*it);
+            std::size_t k = 0;
+            while (k < common && k < v.size() && v[k] == firstValue[k])
+                ++k;
+            common = k;
+        }
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
         keyed.reserve(n - nulls);
         for (auto it = values; it != sorted.end(); ++it)
-            keyed.emplace_back(prefixKey(f.at(*it)), *it);
+            keyed.emplace_back(prefixKey(f.at(*it).substr(common)), *it);
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < keyed.size();) {
             std::size_t j = i + 1;
             while (j < keyed.size() && keyed[j].first == keyed[i].first)
                 ++j;
-            if (j - i > 1 && f.at(keyed[i].second).size() >= 8)
+            if (j - i > 1 && f.at(keyed[i].second).size() >= common + 8)
                 std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
                           keyed.begin() + static_cast<std::ptrdiff_t>(j),
                           [&f](const auto& a, const auto& b) { return f.at(a.second) < f.at(b.second); });
@@ -311,7 +388,7 @@ void GridView::recomputeFilter() {
             continue;
         // One pass over the column's texts: every match marks its row, unless it runs into the next row.
         const FoldedTexts& f = folded(c);
-        const std::string_view all(f.bytes);
+        const std::string_view all = f.bytes;
         hit.assign(n, 0);
         std::size_t row = 0;
         for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {

@@ -84,13 +84,20 @@ private:
         int first; // index in m_rows of its first data row
         int count;
     };
-    // The case-folded display texts of one grid column, as UTF-8 with end offsets.
+    // The case-folded display texts of one grid column, as UTF-8 with end offsets; a text column that
+    // case folding leaves unchanged is used in place.
     struct FoldedTexts {
-        std::string bytes;
-        std::vector<std::uint32_t> ends;
+        std::string_view bytes;
+        const std::uint32_t* ends = nullptr;
+        std::string ownBytes;
+        std::vector<std::uint32_t> ownEnds;
         std::string_view at(std::size_t row) const {
             const std::uint32_t begin = row == 0 ? 0 : ends[row - 1];
-            return std::string_view(bytes).substr(begin, ends[row] - begin);
+            return bytes.substr(begin, ends[row] - begin);
+        }
+        void useOwn() {
+            bytes = ownBytes;
+            ends = ownEnds.data();
         }
     };
     struct ColumnCache {
