@@ -74,6 +74,7 @@ int show(std::size_t rows, const char* picture) {
     grid->setFocusedViewRow(3);
     grid->resize(1280, 520);
     grid->show();
+    grid->tableView()->setFocus();
     if (picture)
         QTimer::singleShot(500, [grid, picture] {
             grid->grab().save(QString::fromLocal8Bit(picture));

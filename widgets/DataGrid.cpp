@@ -516,8 +516,7 @@ public:
         for (bool expand : {true, false}) {
             auto* button = new QToolButton(this);
             button->setObjectName(expand ? QStringLiteral("expandAll") : QStringLiteral("collapseAll"));
-            button->setText(expand ? QStringLiteral("+") : QStringLiteral("\u2212"));
-            button->setToolTip(expand ? QStringLiteral("Expand all") : QStringLiteral("Collapse all"));
+            button->setText(expand ? QStringLiteral("Expand all") : QStringLiteral("Collapse all"));
             button->setAutoRaise(true);
             connect(button, &QToolButton::clicked, this, [this, expand] {
                 if (expandAll)
@@ -704,7 +703,9 @@ struct DataGrid::Private {
         const QModelIndex index = model->index(row, column);
         table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
-        table->scrollTo(index);
+        // A hidden grid has no height yet to scroll in: it shows the focused row when it is shown.
+        if (table->isVisible())
+            table->scrollTo(index);
     }
 
     void afterChange() {
@@ -771,6 +772,7 @@ struct DataGrid::Private {
         QPalette pal = table->palette();
         pal.setColor(QPalette::Base, look.background);
         pal.setColor(QPalette::Window, look.background);
+        pal.setColor(QPalette::Button, look.indicator); // the corner above the row indicator
         table->setPalette(pal);
         table->setFont(look.contentFont);
         const int rowHeight = QFontMetrics(look.contentFont).height() + 5;
@@ -1094,6 +1096,12 @@ bool DataGrid::isGroupExpanded(int index) const {
 
 QTableView* DataGrid::tableView() const {
     return d->table;
+}
+
+void DataGrid::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (d->table->currentIndex().isValid())
+        d->table->scrollTo(d->table->currentIndex());
 }
 
 } // namespace brindlo::ui

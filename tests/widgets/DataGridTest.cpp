@@ -1,7 +1,14 @@
 #include "widgets/DataGrid.h"
 
+#include "widgets/GridModel.h"
+
+#include <QAbstractItemModelTester>
 #include <QDate>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace brindlo;
@@ -314,4 +321,57 @@ TEST(DataGrid, ReloadKeepsFilterSortGroupingAndColumnOrder) {
     EXPECT_EQ(f.grid.viewColumns()[2].caption, QStringLiteral("suma"));
     EXPECT_EQ(f.grid.viewColumns()[2].width, 90);
     EXPECT_EQ(f.grid.viewColumns()[2].data, &f.table.column(1));
+}
+
+TEST(DataGrid, WhatTheUserTypesAndClicksActsOnTheView) {
+    Fixture f;
+    f.grid.resize(500, 300);
+    f.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+    QTableView* table = f.grid.tableView();
+    auto* tester = new QAbstractItemModelTester(
+        table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, &f.grid);
+    (void)tester;
+
+    // Typing into a filter cell filters as the user types.
+    auto* filter = f.grid.findChild<QLineEdit*>(QStringLiteral("filter0"));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("Ap"));
+    EXPECT_EQ(f.grid.filterText(Fixture::Name), QStringLiteral("Ap"));
+    EXPECT_EQ(f.records(), (std::vector<int>{1, 4}));
+    f.grid.clearFilters();
+    EXPECT_EQ(filter->text(), QString());
+
+    // A header click sorts ascending, a second one descending.
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint onAmount(header->sectionViewportPosition(Fixture::Amount) + 10, 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onAmount);
+    EXPECT_EQ(f.grid.sortColumn(), Fixture::Amount);
+    EXPECT_EQ(f.records(), (std::vector<int>{1, 2, 5, 3, 0, 4}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onAmount);
+    EXPECT_EQ(f.grid.sortOrder(), Qt::DescendingOrder);
+
+    // Enter moves to the next cell, then to the first cell of the next row; nothing is edited.
+    f.grid.moveColumn(0, 2); // visual order: amount, kind, name
+    f.grid.setFocusedViewRow(0);
+    table->setCurrentIndex(table->model()->index(0, Fixture::Kind));
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(table->currentIndex().column(), Fixture::Name);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(table->currentIndex().column(), Fixture::Amount);
+    EXPECT_EQ(f.grid.focusedRecord(), 4);
+    EXPECT_FALSE(table->model()->flags(table->currentIndex()) & Qt::ItemIsEditable);
+
+    // Group rows open with + and close with -; the model stays consistent through it all.
+    f.grid.setGrouping({Fixture::Kind});
+    f.grid.setFocusedViewRow(0);
+    QTest::keyClick(table, Qt::Key_Plus);
+    EXPECT_TRUE(f.grid.isGroupExpanded(0));
+    EXPECT_EQ(f.grid.viewRowCount(), 5);
+    EXPECT_EQ(table->model()->data(table->model()->index(0, Fixture::Name)).toString(),
+              QStringLiteral("KIND : A (3)"));
+    QTest::keyClick(table, Qt::Key_Minus);
+    EXPECT_EQ(f.grid.viewRowCount(), 2);
+    EXPECT_EQ(f.table.rowCount(), 6u);
 }
