@@ -96,6 +96,13 @@ void paintExpandBox(QPainter* p, const QRect& box, bool expanded, const QColor& 
         p->drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
 }
 
+// Where a group row's caption begins: at the rows' left edge, kept in sight when the rows are scrolled
+// sideways.
+int groupRowLeft(const QHeaderView* header) {
+    const int first = firstVisibleColumn(header);
+    return first < 0 ? 0 : std::max(0, header->sectionViewportPosition(first));
+}
+
 QRect expandBoxRect(const QRect& rowRect, int rowLeft, int level) {
     const int size = 9;
     return QRect(rowLeft + level * kGroupIndent + 3, rowRect.center().y() - size / 2, size, size);
@@ -175,8 +182,7 @@ public:
             p->fillRect(rect, background);
             p->setClipRect(rect);
             const QHeaderView* header = m_table->horizontalHeader();
-            const int first = firstVisibleColumn(header);
-            const int rowLeft = first < 0 ? 0 : header->sectionViewportPosition(first);
+            const int rowLeft = groupRowLeft(header);
             const int level = index.data(GridModel::LevelRole).toInt();
             const QRect box = expandBoxRect(rect, rowLeft, level);
             paintExpandBox(p, box, index.data(GridModel::ExpandedRole).toBool(), m_look.gridLine.darker(150));
@@ -184,8 +190,7 @@ public:
             QFont bold = m_look.contentFont;
             bold.setBold(true);
             p->setFont(bold);
-            const QRect textRect(box.right() + 6, rect.top(),
-                                 m_table->viewport()->width() + std::abs(rowLeft), rect.height());
+            const QRect textRect(box.right() + 6, rect.top(), m_table->viewport()->width(), rect.height());
             p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
             p->setPen(m_look.gridLine);
             p->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -447,8 +452,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid() && isGroupRow(index) && expand && event->button() == Qt::LeftButton) {
-            const int first = firstVisibleColumn(horizontalHeader());
-            const int rowLeft = first < 0 ? 0 : horizontalHeader()->sectionViewportPosition(first);
+            const int rowLeft = groupRowLeft(horizontalHeader());
             const QRect box =
                 expandBoxRect(visualRect(index), rowLeft, index.data(GridModel::LevelRole).toInt());
             if (box.adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
@@ -469,8 +473,10 @@ protected:
     }
     void scrollContentsBy(int dx, int dy) override {
         QTableView::scrollContentsBy(dx, dy);
-        if (dx != 0)
+        if (dx != 0) {
             static_cast<ColumnHeader*>(horizontalHeader())->placeEditors();
+            viewport()->update(); // group captions stay in sight: the rows are painted again, not moved
+        }
     }
     void focusInEvent(QFocusEvent* event) override {
         QTableView::focusInEvent(event);
