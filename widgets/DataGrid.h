@@ -124,6 +124,9 @@ public:
 
     QTableView* tableView() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
