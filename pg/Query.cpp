@@ -199,6 +199,8 @@ void Query::close() {
     m_open = false;
     m_table.clear();
     m_current = -1;
+    if (m_changeHandler)
+        m_changeHandler(Change::Rows);
 }
 
 void Query::refresh() {
@@ -220,9 +222,13 @@ void Query::masterMoved() {
         run();
 }
 
-void Query::detailsFollow() {
-    for (Query* detail : m_details)
-        detail->masterMoved();
+void Query::changed(Change change) {
+    const int current = m_current;
+    if (m_changeHandler)
+        m_changeHandler(change);
+    if (m_current == current) // otherwise the handler's move has made the details follow already
+        for (Query* detail : m_details)
+            detail->masterMoved();
 }
 
 namespace {
@@ -249,7 +255,7 @@ void Query::run() {
     m_lastRunParams = m_params.values();
     m_open = true;
     m_current = m_table.rowCount() == 0 ? -1 : 0;
-    detailsFollow();
+    changed(Change::Rows);
 }
 
 void Query::fetch() {
@@ -317,7 +323,7 @@ bool Query::setCurrentRow(int row) {
         return false;
     if (row != m_current) {
         m_current = row;
-        detailsFollow();
+        changed(Change::CurrentRow);
     }
     return true;
 }

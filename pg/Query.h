@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,12 @@ public:
     bool next() { return setCurrentRow(m_current + 1); }
     bool prior() { return setCurrentRow(m_current - 1); }
 
+    // Told after each change: the rows were replaced (open, refresh, following the master) or cleared
+    // (close), or the current row moved. Views re-read the table or the current row then. The handler
+    // runs before the details follow the new current row, so it may move the current row itself.
+    enum class Change { Rows, CurrentRow };
+    void setChangeHandler(std::function<void(Change)> handler) { m_changeHandler = std::move(handler); }
+
     // Index of a declared field by name (case-insensitive), -1 when not declared.
     int fieldIndex(const QString& name) const;
     // Typed value: QString (text, uuid without braces), double, int, bool, QDate, QDateTime;
@@ -84,7 +91,7 @@ private:
     void run(); // executes and replaces the rows; strong guarantee for this query's rows
     void fetch();
     void masterMoved();
-    void detailsFollow();
+    void changed(Change change); // tells the handler, then the details follow
 
     Connection* m_connection;
     QString m_name;
@@ -94,6 +101,7 @@ private:
     Query* m_master = nullptr;
     QList<std::pair<QString, QString>> m_masterLinks;
     std::vector<Query*> m_details;
+    std::function<void(Change)> m_changeHandler;
     TextParams m_lastRunParams; // the values the rows were fetched with
 
     bool m_open = false;
