@@ -130,7 +130,11 @@ CheckoutLogData::CheckoutLogData(pg::Connection& conKiv)
 }
 
 void CheckoutLogData::search(const QDate& startDate) {
-    m_logCheckout.setParamValue(QStringLiteral("pDataIncep"), startDate);
+    // An empty date binds NULL: nothing lies between it and today, so the list opens empty.
+    if (startDate.isValid())
+        m_logCheckout.setParamValue(QStringLiteral("pDataIncep"), startDate);
+    else
+        m_logCheckout.setParam(QStringLiteral("pDataIncep"), std::nullopt);
     for (pg::Query* query : {&m_logCheckout, &m_docFinanciar, &m_docComercial, &m_docPozComercial}) {
         if (query->isOpen())
             query->refresh();

@@ -25,8 +25,8 @@ public:
     pg::Query& dsDocPozComercial() { return m_docPozComercial; }
 
     // "Cauta": pDataIncep takes the start date, then the four datasets are opened (or refreshed when
-    // open) in the order above. An error stops at the dataset that raised it: those before it stay
-    // opened or refreshed, those after it are left as they were.
+    // open) in the order above; an invalid date lists nothing. An error stops at the dataset that raised it:
+    // those before it stay opened or refreshed, those after it are left as they were.
     void search(const QDate& startDate);
 
     // Whether the list is open (the first search succeeded as far as the list).

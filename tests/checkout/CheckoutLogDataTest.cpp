@@ -90,6 +90,8 @@ TEST_F(CheckoutData, SearchListsTheDateRangeInOrderWithTheDescriptionOfEachPair)
     EXPECT_EQ(data->recordCount(), 0);
     data->search(start);
     EXPECT_EQ(data->recordCount(), 4);
+    data->search(QDate()); // an emptied date
+    EXPECT_EQ(data->recordCount(), 0);
 }
 
 TEST_F(CheckoutData, DocumentsAndLinesFollowTheCurrentTransaction) {
