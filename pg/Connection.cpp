@@ -153,7 +153,7 @@ pg_conn* Connection::ensureConnected() {
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = trimmedMessage(PQerrorMessage(conn));
         PQfinish(conn);
-        throw DatabaseError(message);
+        throw ConnectionError(message);
     }
     m_conn = conn;
     return m_conn;
@@ -200,13 +200,15 @@ private:
 
 } // namespace
 
-DatabaseError Connection::failure(pg_result* result) {
+void Connection::throwFailure(pg_result* result) {
     QString message = result ? trimmedMessage(PQresultErrorMessage(result)) : QString();
     if (message.isEmpty())
         message = trimmedMessage(PQerrorMessage(m_conn));
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    if (PQstatus(m_conn) != CONNECTION_OK) {
         disconnect();
-    return DatabaseError(message);
+        throw ConnectionError(message);
+    }
+    throw DatabaseError(message);
 }
 
 Result Connection::execute(const std::string& sql, const TextParams& params) {
@@ -217,7 +219,7 @@ Result Connection::execute(const std::string& sql, const TextParams& params) {
         PQexecParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        throw failure(result.get());
+        throwFailure(result.get());
     return result;
 }
 
@@ -227,7 +229,7 @@ void Connection::stream(const std::string& sql, const TextParams& params,
     pg_conn* conn = ensureConnected();
     const ParamValues values(params);
     if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0))
-        throw failure(nullptr);
+        throwFailure(nullptr);
     PQsetSingleRowMode(conn); // when refused, the whole result arrives at once: still correct
 
     std::exception_ptr error;
@@ -250,9 +252,13 @@ void Connection::stream(const std::string& sql, const TextParams& params,
                 }
             }
         } else {
-            error = std::make_exception_ptr(failure(result.get()));
+            try {
+                throwFailure(result.get());
+            } catch (...) {
+                error = std::current_exception();
+            }
             if (!m_conn)
-                return; // the connection was lost and is closed
+                break; // the connection was lost and is closed: nothing more to read
         }
     }
     if (error)

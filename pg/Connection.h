@@ -116,9 +116,9 @@ public:
 private:
     void releaseIfIdle();
     pg_conn* ensureConnected();
-    // The error of a failed statement: the result's message, else the connection's; a connection that
-    // was lost is closed.
-    DatabaseError failure(pg_result* result);
+    // Throws the error of a failed statement: the result's message, else the connection's; a
+    // connection that was lost is closed and its error is a ConnectionError.
+    [[noreturn]] void throwFailure(pg_result* result);
 
     ConnectionSettings m_settings;
     bool m_disconnectedMode = false;

@@ -36,6 +36,7 @@ std::string withoutTimeZone(const std::string& pattern) {
 static RegionalSettings fromQLocale(const QLocale& locale) {
     RegionalSettings s;
     s.decimalSymbol = locale.decimalPoint().toStdString();
+    s.thousandsSeparator = locale.groupSeparator().toStdString();
     s.shortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdString();
     s.longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat).toStdString());
     return s;
@@ -52,6 +53,8 @@ static RegionalSettings fromWindows() {
     RegionalSettings s = fromQLocale(QLocale::system());
     if (auto v = localeInfo(LOCALE_SDECIMAL); !v.empty())
         s.decimalSymbol = v;
+    if (auto v = localeInfo(LOCALE_STHOUSAND); !v.empty())
+        s.thousandsSeparator = v;
     if (auto v = localeInfo(LOCALE_SSHORTDATE); !v.empty())
         s.shortDateFormat = v;
     if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty()) {

@@ -42,11 +42,13 @@ TEST(RegionalSettings, LongTimeLosesItsTimeZoneField) {
 TEST(RegionalSettings, RomanianAndAmericanLocales) {
     const RegionalSettings ro = regionalSettingsForLocale("ro_RO");
     EXPECT_EQ(ro.decimalSymbol, ",");
+    EXPECT_EQ(ro.thousandsSeparator, ".");
     EXPECT_EQ(ro.shortDateFormat, "dd.MM.yyyy");
     EXPECT_EQ(ro.longTimeFormat, "HH:mm:ss");
 
     const RegionalSettings us = regionalSettingsForLocale("en_US");
     EXPECT_EQ(us.decimalSymbol, ".");
+    EXPECT_EQ(us.thousandsSeparator, ",");
     EXPECT_EQ(us.longTimeFormat.find('t'), std::string::npos);
 }
 
