@@ -6,6 +6,7 @@
 #include "widgets/Anchors.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/FitText.h"
 #include "widgets/WaitCursor.h"
 
 #include <QEvent>
@@ -146,6 +147,9 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
     showCurrentRow(m_data->dsDocFinanciar());
     showCurrentRow(m_data->dsDocComercial());
     FormCreate();
+    for (QWidget* container : std::initializer_list<QWidget*>{ui->Panel1, ui->GroupBox1, ui->TabSheet1,
+                                                              ui->GroupBox2, ui->GroupBox3, ui->Panel2})
+        brindlo::ui::fitCaptions(container);
 }
 
 TfCheckoutLog::~TfCheckoutLog() {
@@ -170,8 +174,9 @@ void TfCheckoutLog::setUpLayout() {
     ui->PageControl1->setCurrentWidget(ui->TabSheet1);
     ui->Panel2->hide();
 
-    // The sizes the positions were designed for; the layout and the anchors take over from there.
-    ui->Panel1->resize(1284, 726);
+    // The sizes the positions were designed for, with the bottom panel shown; the layout and the
+    // anchors take over from there.
+    ui->Panel1->resize(1284, 726 - 198);
     ui->Panel2->resize(1284, 198);
     for (QWidget* page : {ui->TabSheet1, ui->TabSheet2})
         page->resize(1274, 430);
@@ -239,9 +244,11 @@ void TfCheckoutLog::showCurrentRow(const Query& query) {
             check->setChecked(!blank && column.integer(r) != 0);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.editor))
             memo->setPlainText(blank ? QString() : column.qtext(r));
-        else if (auto* edit = qobject_cast<QLineEdit*>(b.editor))
+        else if (auto* edit = qobject_cast<QLineEdit*>(b.editor)) {
             edit->setText(blank ? QString()
                                 : brindlo::ui::displayText(column, r, DisplayFormat::Text, settings));
+            edit->setCursorPosition(0); // a value longer than the editor shows its beginning
+        }
     }
 }
 
