@@ -12,6 +12,7 @@
 #include "widgets/SpreadsheetView.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -89,6 +90,20 @@ TEST(CheckoutWindow, HasTheDesignedControlsWithTheTransactionsTabActive) {
     EXPECT_FALSE(window.cxGrid2()->isGroupByBoxVisible());
     EXPECT_EQ(window.cxGrid1()->columns().size(), 20);
     EXPECT_EQ(window.cxGrid1()->columns().at(12).caption, QStringLiteral("articol"));
+
+    // The page control fills the window below the header; the memo keeps its distance to the right
+    // edge; the bottom panel, once shown, takes 198 pixels from the page control.
+    auto* memo = child<QWidget>(&window, "Memo1");
+    EXPECT_EQ(pages->geometry(), QRect(1, 69, 1282, 458 + 198));
+    window.resize(1484, 826);
+    QApplication::processEvents();
+    EXPECT_EQ(pages->geometry(), QRect(1, 69, 1482, 458 + 198 + 100));
+    EXPECT_EQ(memo->geometry(), QRect(815, 6, 660, 63));
+    window.Panel2()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(pages->height(), 458 + 100);
+    EXPECT_EQ(window.Panel2()->geometry(), QRect(0, 826 - 198, 1484, 198));
+    window.Panel2()->hide();
 
     // The header's tab order (the controls inside the pages and the editors' inner parts left out).
     QStringList order{pages->objectName()};
