@@ -95,7 +95,8 @@ QDate defaultStartDate(const QDate& today) {
 }
 
 CheckoutLogData::CheckoutLogData(pg::Connection& conKiv)
-    : m_logCheckout(conKiv, QStringLiteral("dsLogCheckout"),
+    : m_connection(conKiv),
+      m_logCheckout(conKiv, QStringLiteral("dsLogCheckout"),
                     QStringLiteral("select log_checkout.*, log_checkout_actions.actiune from log_checkout"
                                    " left outer join log_checkout_actions"
                                    " on log_checkout.action_type = log_checkout_actions.action_type"
@@ -130,6 +131,7 @@ CheckoutLogData::CheckoutLogData(pg::Connection& conKiv)
 }
 
 void CheckoutLogData::search(const QDate& startDate) {
+    const pg::Connection::Use use(m_connection); // one connection for the four statements
     // An empty date binds NULL: nothing lies between it and today, so the list opens empty.
     if (startDate.isValid())
         m_logCheckout.setParamValue(QStringLiteral("pDataIncep"), startDate);
@@ -144,14 +146,17 @@ void CheckoutLogData::search(const QDate& startDate) {
 }
 
 void CheckoutLogData::refreshList() {
+    const pg::Connection::Use use(m_connection);
     m_logCheckout.refresh();
 }
 
 void CheckoutLogData::setCurrentTransaction(int record) {
+    const pg::Connection::Use use(m_connection); // the documents and their lines on one connection
     m_logCheckout.setCurrentRow(record);
 }
 
 void CheckoutLogData::setCurrentCommercialDocument(int row) {
+    const pg::Connection::Use use(m_connection);
     m_docComercial.setCurrentRow(row);
 }
 

@@ -44,6 +44,7 @@ public:
     void setCurrentCommercialDocument(int row);
 
 private:
+    pg::Connection& m_connection;
     pg::Query m_logCheckout;
     pg::Query m_docFinanciar;
     pg::Query m_docComercial;

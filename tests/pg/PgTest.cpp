@@ -153,6 +153,9 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText) {
     EXPECT_TRUE(message.contains(QStringLiteral("3000000000")) && message.contains(QStringLiteral("i")))
         << message.toStdString();
     EXPECT_FALSE(big.isOpen());
+    // The statement was cancelled and drained: the connection serves the next one.
+    query.refresh();
+    EXPECT_EQ(query.text(QStringLiteral("t")), hostile);
 }
 
 TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
@@ -168,6 +171,18 @@ TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
     EXPECT_FALSE(message.endsWith(u'\n'));
     EXPECT_TRUE(query.isOpen());
     EXPECT_EQ(query.value(QStringLiteral("x")).toInt(), 5);
+
+    // An error after some rows have arrived: the rows fetched so far are dropped, the old ones kept.
+    Query late(connection, QStringLiteral("dsLate"),
+               QStringLiteral("select 100000 / (:pN::int - n) as x from generate_series(1, 20000) n"),
+               {fieldOf(QStringLiteral("x"), FieldKind::Integer)});
+    late.setParam(QStringLiteral("pN"), QStringLiteral("0"));
+    late.open();
+    ASSERT_EQ(late.recordCount(), 20000);
+    late.setParam(QStringLiteral("pN"), QStringLiteral("15000"));
+    EXPECT_TRUE(messageOf([&] { late.refresh(); }).contains(QStringLiteral("division by zero")));
+    EXPECT_EQ(late.recordCount(), 20000);
+    EXPECT_EQ(late.value(QStringLiteral("x")).toInt(), -100000);
 
     Query missing(connection, QStringLiteral("dsMissing"), QStringLiteral("select 1 as a"),
                   {fieldOf(QStringLiteral("a"), FieldKind::Integer), memoField(QStringLiteral("b"))});
