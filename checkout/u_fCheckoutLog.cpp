@@ -153,7 +153,7 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
 }
 
 TfCheckoutLog::~TfCheckoutLog() {
-    // The datasets outlive nothing that shows them.
+    // From here on no dataset may reach the controls being destroyed.
     for (Query* query : {&m_data->dsLogCheckout(), &m_data->dsDocFinanciar(), &m_data->dsDocComercial(),
                          &m_data->dsDocPozComercial()})
         query->setChangeHandler({});
