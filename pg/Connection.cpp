@@ -164,9 +164,6 @@ Connection::Use::~Use() {
 }
 
 Result Connection::execute(const std::string& sql, const TextParams& params) {
-    Use use(*this);
-    pg_conn* conn = ensureConnected();
-
     std::vector<QByteArray> storage;
     storage.reserve(params.size());
     std::vector<const char*> values;
@@ -179,11 +176,23 @@ Result Connection::execute(const std::string& sql, const TextParams& params) {
             values.push_back(nullptr);
         }
     }
+    return executeUtf8(sql, values);
+}
+
+Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values) {
+    Use use(*this);
+    pg_conn* conn = ensureConnected();
     Result result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                                nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        QString message = result.get() ? trimmedMessage(PQresultErrorMessage(result.get())) : QString();
+        // The server's own sentence (a RAISE EXCEPTION's text as written), without libpq's "ERROR:"
+        // prefix and the CONTEXT lines: it is shown to the user as it stands.
+        QString message = result.get()
+                              ? trimmedMessage(PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY))
+                              : QString();
+        if (message.isEmpty() && result.get())
+            message = trimmedMessage(PQresultErrorMessage(result.get()));
         if (message.isEmpty())
             message = trimmedMessage(PQerrorMessage(conn));
         if (PQstatus(conn) != CONNECTION_OK)

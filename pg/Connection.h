@@ -93,6 +93,9 @@ public:
     // Runs one parameterised statement (PQexecParams, parameters as text) and returns its whole result.
     // sql is UTF-8 with $1..$n. Throws DatabaseError with the server's message.
     Result execute(const std::string& sql, const TextParams& params = {});
+    // The same with parameters already in UTF-8, passed on without a copy or conversion (a null
+    // pointer is NULL): for large texts such as an imported report.
+    Result executeUtf8(const std::string& sql, const std::vector<const char*>& params);
 
     // PostgreSQL's name of a type OID (looked up in the catalogue for types the layer does not know).
     QString typeName(unsigned oid);
