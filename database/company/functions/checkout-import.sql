@@ -28,13 +28,16 @@
 --    in log_checkout: importing the same report twice stores it once, and a report overlapping an
 --    earlier one adds only its new rows. Concurrent calls are serialised (transaction advisory lock),
 --    so two sessions importing the same report at once store it once.
--- 6. The rows are inserted in report order; data_ins_log and uuid_log take their defaults.
+-- 6. data_ins_log and uuid_log take their defaults (the insert follows no particular row order; the
+--    transaction list orders by request time).
 
 -- Raised from inside the conversion expressions; the caller turns it into the message of rule 4.
+-- Stable rather than volatile, so that the expressions using it can be inlined; it takes no argument
+-- and is only reached for a value that failed its test, so the planner never runs it ahead of time.
 CREATE OR REPLACE FUNCTION checkout_log_bad_value()
 RETURNS text
 LANGUAGE plpgsql
-VOLATILE
+STABLE
 AS $$
 BEGIN
     RAISE EXCEPTION 'checkout_log_bad_value' USING ERRCODE = 'invalid_text_representation';
@@ -48,7 +51,7 @@ $$;
 CREATE OR REPLACE FUNCTION checkout_log_amount(ptext text)
 RETURNS double precision
 LANGUAGE sql
-VOLATILE
+STABLE
 AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
@@ -97,7 +100,7 @@ $$;
 CREATE OR REPLACE FUNCTION checkout_log_timestamp(ptext text)
 RETURNS timestamp
 LANGUAGE sql
-VOLATILE
+STABLE
 AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
@@ -126,10 +129,12 @@ EXCEPTION WHEN OTHERS THEN
 END;
 $$;
 
+-- DateStyle DMY for rule 3; work_mem large enough that a million-row report is hashed in memory.
 CREATE OR REPLACE FUNCTION o_checkout_log_ins(pjsoncheckout text)
 RETURNS void
 LANGUAGE plpgsql
 SET datestyle = 'ISO, DMY'
+SET work_mem = '512MB'
 AS $$
 DECLARE
     vjson json;
@@ -154,8 +159,7 @@ BEGIN
 
     BEGIN
         WITH report AS MATERIALIZED (
-            SELECT r.n,
-                   nullif(r.action_type, '') AS action_type,
+            SELECT nullif(r.action_type, '') AS action_type,
                    nullif(r.payment_id, '') AS payment_id,
                    nullif(r.holding_currency, '') AS holding_currency,
                    nullif(r.breakdown_type, '') AS breakdown_type,
@@ -166,68 +170,30 @@ BEGIN
                    checkout_log_timestamp(r.processed_on_utc) AS processed_on_utc,
                    nullif(r.compania_aeriana, '') AS compania_aeriana,
                    nullif(r.nr_bilet, '') AS nr_bilet
-              FROM ROWS FROM (json_to_recordset(vjson) AS (
+              FROM json_to_recordset(vjson) AS r(
                        action_type text, payment_id text, holding_currency text, breakdown_type text,
                        holding_currency_amount text, udf_2 text, udf_3 text, requested_on_utc text,
-                       processed_on_utc text, compania_aeriana text, nr_bilet text))
-                   WITH ORDINALITY AS r(action_type, payment_id, holding_currency, breakdown_type,
-                                        holding_currency_amount, udf_2, udf_3, requested_on_utc,
-                                        processed_on_utc, compania_aeriana, nr_bilet, n)
-        ),
-        numbered AS (
-            SELECT report.*,
-                   row_number() OVER (PARTITION BY action_type, payment_id, holding_currency,
-                                                   breakdown_type, holding_currency_amount, udf_2, udf_3,
-                                                   requested_on_utc, processed_on_utc, compania_aeriana,
-                                                   nr_bilet
-                                      ORDER BY n) AS k
-              FROM report
+                       processed_on_utc text, compania_aeriana text, nr_bilet text)
         ),
         span AS (
             SELECT min(requested_on_utc) AS lo, max(requested_on_utc) AS hi,
                    bool_or(requested_on_utc IS NULL) AS has_null
               FROM report
-        ),
-        -- Stored rows per identity, among those that could match (same request-time range). The
-        -- keys are compared through coalesce so that the join can hash them: an empty text is never
-        -- stored by this function, a NaN amount is refused by rule 2, and no date-time is -infinity.
-        stored AS (
-            SELECT coalesce(l.action_type, '') AS action_type, coalesce(l.payment_id, '') AS payment_id,
-                   coalesce(l.holding_currency, '') AS holding_currency,
-                   coalesce(l.breakdown_type, '') AS breakdown_type,
-                   coalesce(l.holding_currency_amount, 'NaN') AS holding_currency_amount,
-                   coalesce(l.udf_2, '') AS udf_2, coalesce(l.udf_3, '') AS udf_3,
-                   coalesce(l.requested_on_utc, '-infinity') AS requested_on_utc,
-                   coalesce(l.processed_on_utc, '-infinity') AS processed_on_utc,
-                   coalesce(l.compania_aeriana, '') AS compania_aeriana,
-                   coalesce(l.nr_bilet, '') AS nr_bilet,
-                   count(*) AS stored_count
-              FROM log_checkout l, span
-             WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
-                OR (span.has_null AND l.requested_on_utc IS NULL)
-             GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
         )
+        -- Rule 5 is the multiset difference: EXCEPT ALL keeps, for each distinct row (nulls equal),
+        -- as many copies as the report has beyond those stored. Only stored rows in the report's
+        -- request-time range can match, and the index on requested_on_utc finds them.
         INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
                                   holding_currency_amount, udf_2, udf_3, requested_on_utc,
                                   processed_on_utc, compania_aeriana, nr_bilet)
-        SELECT x.action_type, x.payment_id, x.holding_currency, x.breakdown_type,
-               x.holding_currency_amount, x.udf_2, x.udf_3, x.requested_on_utc, x.processed_on_utc,
-               x.compania_aeriana, x.nr_bilet
-          FROM numbered x
-          LEFT JOIN stored s
-            ON s.action_type = coalesce(x.action_type, '')
-           AND s.payment_id = coalesce(x.payment_id, '')
-           AND s.holding_currency = coalesce(x.holding_currency, '')
-           AND s.breakdown_type = coalesce(x.breakdown_type, '')
-           AND s.holding_currency_amount = coalesce(x.holding_currency_amount, 'NaN')
-           AND s.udf_2 = coalesce(x.udf_2, '')
-           AND s.udf_3 = coalesce(x.udf_3, '')
-           AND s.requested_on_utc = coalesce(x.requested_on_utc, '-infinity')
-           AND s.processed_on_utc = coalesce(x.processed_on_utc, '-infinity')
-           AND s.compania_aeriana = coalesce(x.compania_aeriana, '')
-           AND s.nr_bilet = coalesce(x.nr_bilet, '')
-         WHERE x.k > coalesce(s.stored_count, 0)
-         ORDER BY x.n;
+        SELECT * FROM report
+        EXCEPT ALL
+        SELECT l.action_type, l.payment_id, l.holding_currency, l.breakdown_type,
+               l.holding_currency_amount, l.udf_2, l.udf_3, l.requested_on_utc, l.processed_on_utc,
+               l.compania_aeriana, l.nr_bilet
+          FROM log_checkout l, span
+         WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
+            OR (span.has_null AND l.requested_on_utc IS NULL);
     EXCEPTION
         WHEN invalid_text_representation OR invalid_datetime_format OR datetime_field_overflow
              OR numeric_value_out_of_range OR invalid_parameter_value THEN
