@@ -47,13 +47,19 @@ INSERT INTO demo_checkout VALUES
      'Pasager: Irina Valcea', 'Aegean', '3909000000007'),
     (1, '07:45:00', 'Payout', 'pay_demo_0010', 'EUR', 'Payout to Merchant', 750, NULL, NULL, NULL, NULL);
 
-INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type, holding_currency_amount,
-                          udf_2, udf_3, requested_on_utc, processed_on_utc, compania_aeriana, nr_bilet)
-SELECT action_type, payment_id, holding_currency, breakdown_type, amount, udf_2, udf_3,
-       current_date - days_ago + at, current_date - days_ago + at + interval '4 seconds', compania_aeriana,
-       nr_bilet
-  FROM demo_checkout
- WHERE days_ago >= 14;
+-- Stores the demo transactions requested at least (older) or less than (not older) two weeks ago.
+CREATE PROCEDURE pg_temp.demo_checkout_store(polder boolean) LANGUAGE sql AS $$
+    INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
+                              holding_currency_amount, udf_2, udf_3, requested_on_utc, processed_on_utc,
+                              compania_aeriana, nr_bilet)
+    SELECT action_type, payment_id, holding_currency, breakdown_type, amount, udf_2, udf_3,
+           current_date - days_ago + at, current_date - days_ago + at + interval '4 seconds',
+           compania_aeriana, nr_bilet
+      FROM demo_checkout
+     WHERE (days_ago >= 14) = polder;
+$$;
+
+CALL pg_temp.demo_checkout_store(true);
 
 -- Generate the documents of the older transactions, as user demo would. Only when no transaction
 -- outside the demo's waits for documents: the demo must not generate documents for rows the user
@@ -69,10 +75,4 @@ BEGIN
 END;
 $$;
 
-INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type, holding_currency_amount,
-                          udf_2, udf_3, requested_on_utc, processed_on_utc, compania_aeriana, nr_bilet)
-SELECT action_type, payment_id, holding_currency, breakdown_type, amount, udf_2, udf_3,
-       current_date - days_ago + at, current_date - days_ago + at + interval '4 seconds', compania_aeriana,
-       nr_bilet
-  FROM demo_checkout
- WHERE days_ago < 14;
+CALL pg_temp.demo_checkout_store(false);

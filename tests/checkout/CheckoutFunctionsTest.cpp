@@ -2,7 +2,7 @@
 // o_checkout_log_ins (conversions, rejection, re-import) and o_checkout_ins_kiv (documents, error texts,
 // repeated and concurrent runs).
 #include "pg/Query.h"
-#include "tests/pg/PgTestSupport.h"
+#include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/support/ErrorMessage.h"
 
 #include <QJsonArray>
@@ -45,18 +45,12 @@ QString jsonText(const QJsonArray& rows) {
     return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
 }
 
-class CheckoutFunctions : public ::testing::Test {
+class CheckoutFunctions : public CompanyDatabaseTest {
 protected:
-    static void SetUpTestSuite() {
-        if (testServer())
-            database = std::make_unique<ScratchCompanyDatabase>();
-    }
-    static void TearDownTestSuite() { database.reset(); }
-
     void SetUp() override {
-        BRINDLO_REQUIRE_TEST_SERVER();
-        con = std::make_unique<Connection>(database->settings());
-        con->execute("truncate log_checkout, doc, doc_poz, checkout_doc_numar");
+        CompanyDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
         con->execute("delete from log_checkout_actions where action_type = 'Test'");
     }
 
@@ -78,9 +72,6 @@ protected:
         return r.isNull(0, 0) ? QStringLiteral("<null>") : r.text(0, 0);
     }
     int count(const std::string& sql) { return scalar(sql).toInt(); }
-
-    static inline std::unique_ptr<ScratchCompanyDatabase> database;
-    std::unique_ptr<Connection> con;
 };
 
 TEST_F(CheckoutFunctions, ConvertsAmountsAndDateTimesInBothForms) {

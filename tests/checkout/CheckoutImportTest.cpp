@@ -2,7 +2,7 @@
 // the dialogs and boxes answered through the test seam), against a scratch company database.
 #include "checkout/CheckoutImport.h"
 #include "sheetimport/SheetImport.h"
-#include "tests/pg/PgTestSupport.h"
+#include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "widgets/Dialogs.h"
 
@@ -68,23 +68,15 @@ void writeReport(const QString& path, std::initializer_list<ReportRow> rows,
     book.close();
 }
 
-class CheckoutCommands : public ::testing::Test {
+class CheckoutCommands : public CompanyDatabaseTest {
 protected:
-    static void SetUpTestSuite() {
-        if (testServer())
-            database = std::make_unique<ScratchCompanyDatabase>();
-    }
-    static void TearDownTestSuite() { database.reset(); }
-
     void SetUp() override {
-        BRINDLO_REQUIRE_TEST_SERVER();
-        con = std::make_unique<pg::Connection>(database->settings());
-        con->execute("truncate log_checkout, doc, doc_poz, checkout_doc_numar");
+        CompanyDatabaseTest::SetUp();
         list.isOpen = [this] { return listOpen; };
         list.refresh = [this] {
             ++refreshes;
             if (refreshFails)
-                throw std::runtime_error("refresh failed.");
+                throw std::runtime_error("refresh failed");
         };
     }
 
@@ -104,8 +96,6 @@ protected:
         return answers.shown;
     }
 
-    static inline std::unique_ptr<ScratchCompanyDatabase> database;
-    std::unique_ptr<pg::Connection> con;
     QTemporaryDir dir;
     platform::RegionalSettings ro = platform::regionalSettingsForLocale("ro_RO");
     TransactionList list;
@@ -267,7 +257,7 @@ TEST_F(CheckoutCommands, GenerationFailureTable) {
          true,
          false,
          true,
-         {"Incepe generarea de documente ...", "EROARE - refresh failed."},
+         {"Incepe generarea de documente ...", "EROARE - refresh failed"},
          "EROARE - refresh failed.",
          1,
          2},
