@@ -134,7 +134,7 @@ CREATE OR REPLACE FUNCTION o_checkout_log_ins(pjsoncheckout text)
 RETURNS void
 LANGUAGE plpgsql
 SET datestyle = 'ISO, DMY'
-SET work_mem = '512MB'
+SET work_mem = '1GB'
 AS $$
 DECLARE
     vjson json;
