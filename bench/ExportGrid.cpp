@@ -14,6 +14,8 @@
 #include <QFile>
 #include <xlsxwriter.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -168,21 +170,35 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Processor time of the process (user and system), in seconds: steadier than the wall clock on a
+// machine shared with other work.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Measure {
     double seconds = 1e300;
+    double cpu = 1e300;
     double peakAddedMb = 0;
 };
 
 template <class Run> void measure(Measure& best, Run&& run) {
     resetPeak();
     const long before = statusKb("VmRSS:");
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     run();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
     const double added = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
-    if (seconds < best.seconds)
-        best.seconds = seconds;
+    best.seconds = std::min(best.seconds, seconds);
+    best.cpu = std::min(best.cpu, cpu);
     best.peakAddedMb = std::max(best.peakAddedMb, added);
 }
 
@@ -215,14 +231,14 @@ int main(int argc, char** argv) {
         measure(reference, [&] { writeBare(table, bare.toStdString()); });
         measure(exportRun, [&] { checkout::writeGridWorkbook(grid, exported, settings); });
     }
-    std::printf("%-32s %8.2f s   peak added %7.1f MB   file %6.1f MB\n", "bare libxlsxwriter loop",
-                reference.seconds, reference.peakAddedMb,
-                static_cast<double>(QFile(bare).size()) / 1048576.0);
-    std::printf("%-32s %8.2f s   peak added %7.1f MB   file %6.1f MB\n", "export of the grid's view",
-                exportRun.seconds, exportRun.peakAddedMb,
-                static_cast<double>(QFile(exported).size()) / 1048576.0);
-    std::printf("ratio export / bare loop: %.2f (best of %d each)\n", exportRun.seconds / reference.seconds,
-                repeat);
+    const auto report = [](const char* name, const Measure& m, const QString& file) {
+        std::printf("%-28s %7.2f s wall %7.2f s cpu   peak added %6.1f MB   file %6.1f MB\n", name, m.seconds,
+                    m.cpu, m.peakAddedMb, static_cast<double>(QFile(file).size()) / 1048576.0);
+    };
+    report("bare libxlsxwriter loop", reference, bare);
+    report("export of the grid's view", exportRun, exported);
+    std::printf("ratio export / bare loop: %.2f wall, %.2f cpu (best of %d each)\n",
+                exportRun.seconds / reference.seconds, exportRun.cpu / reference.cpu, repeat);
     QFile::remove(bare);
     QFile::remove(exported);
     return 0;
