@@ -67,9 +67,9 @@ class SiblingFile {
 public:
     explicit SiblingFile(const QString& target) : m_target(target) {
         for (int attempt = 0;; ++attempt) {
-            m_path = QStringLiteral("%1.~%2.tmp")
-                         .arg(target)
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+            m_path = target + QStringLiteral(".~") +
+                     QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')) +
+                     QStringLiteral(".tmp");
             QFile file(m_path);
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 return;
@@ -133,9 +133,8 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t limit) {
 class SheetWriter {
 public:
     SheetWriter(lxw_workbook* workbook, const DataGrid& grid, const platform::RegionalSettings& settings)
-        : m_grid(grid), m_settings(settings),
-          m_sheet(workbook_add_worksheet(workbook, "Tranzactii")), m_columns(grid.viewColumns()),
-          m_gridColumns(grid.columns()) {
+        : m_grid(grid), m_settings(settings), m_sheet(workbook_add_worksheet(workbook, "Tranzactii")),
+          m_columns(grid.viewColumns()), m_gridColumns(grid.columns()) {
         if (!m_sheet)
             throw ExportError(QStringLiteral("Foaia de calcul nu poate fi creata"));
         if (static_cast<std::size_t>(m_columns.size()) > kSheetColumns)

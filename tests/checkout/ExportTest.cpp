@@ -452,6 +452,13 @@ TEST_F(ExportCommand, AcceptedNameIsWrittenAndOpened) {
     EXPECT_EQ(m_opened.last(), path(QStringLiteral("report.xlsx")));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("report.xlsx"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("report.csv"))));
+
+    // Percent signs and dots in the name are the user's text.
+    m_answers.queueSaveFileName(path(QStringLiteral("raport 100%1 %2 v1.2")));
+    press(5);
+    EXPECT_EQ(m_opened.last(), path(QStringLiteral("raport 100%1 %2 v1.xlsx")));
+    EXPECT_EQ(readBack(m_opened.last()).size(), 6);
+    EXPECT_TRUE(m_answers.shown.isEmpty());
 }
 
 TEST_F(ExportCommand, SlashesOfTheDateNeedTheirFolders) {
