@@ -5,6 +5,7 @@
 #include "pg/ColumnTable.h"
 #include "platform/AppDataFolders.h"
 #include "platform/ShellOpen.h"
+#include "sheetimport/Workbook.h"
 #include "sheetimport/WorkbookFile.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/TestEnvironment.h"
@@ -169,6 +170,14 @@ QList<QStringList> readBack(const QString& path) {
 
 const QString kAmount = QStringLiteral("|#,###0.00#########");
 const QString kStamp = QStringLiteral("|yyyy-mm-dd hh:mm:ss");
+const QStringList kCaptions{QStringLiteral("s:requested_on_utc"),
+                            QStringLiteral("s:action_type"),
+                            QStringLiteral("s:holding_currency"),
+                            QStringLiteral("s:holding_currency_amount"),
+                            QStringLiteral("s:data_fin_kiv"),
+                            QStringLiteral("s:articol"),
+                            QStringLiteral("s:scv"),
+                            QStringLiteral("s:da_nu_direct")};
 
 QString displayOf(const pg::ColumnTable& table, int column, int row, DisplayFormat format) {
     return ui::displayText(table.column(column), static_cast<std::size_t>(row), format, kRomanian);
@@ -223,19 +232,47 @@ protected:
         return readBack(file);
     }
 
+    // The captions and the five transactions as cells of the grid's columns in design order.
+    QList<QStringList> plainSheet() const {
+        return {
+            kCaptions,
+            {QStringLiteral("t:2026-01-05 08:30:00.000") + kStamp, QStringLiteral("s:Capture"),
+             QStringLiteral("s:EUR"), QStringLiteral("n:1234.56") + kAmount, QStringLiteral("d:2026-01-06"),
+             QStringLiteral("s:Incasare"), QStringLiteral("n:1"), QStringLiteral("b:1")},
+            {QStringLiteral("t:2026-01-05 09:15:30.250") + kStamp, QStringLiteral("s:Refund"),
+             QStringLiteral("s:RON"), QStringLiteral("n:-20.5") + kAmount, QString(), QString(),
+             QStringLiteral("n:2"), QStringLiteral("b:0")},
+            {QStringLiteral("t:2026-01-06 23:59:59.000") + kStamp, QStringLiteral("s:Capture"),
+             QStringLiteral("s:EUR"), QStringLiteral("n:0.12345678901") + kAmount,
+             QStringLiteral("d:2026-01-07"), QStringLiteral("s:Incasare <&> \"card\""), QString(), QString()},
+            {QString(), QStringLiteral("s:Payout"), QStringLiteral("s:USD"), QString(), QString(),
+             QStringLiteral("s:  doua spatii  "), QStringLiteral("n:4"), QStringLiteral("b:1")},
+            // Not a number and a date before March 1900 cannot be typed cells: they keep the grid's text.
+            {QStringLiteral("t:2026-01-07 00:00:00.000") + kStamp, QStringLiteral("s:Capture"),
+             QStringLiteral("s:RON"), QStringLiteral("s:") + displayOf(m_table, 3, 4, DisplayFormat::Amount),
+             QStringLiteral("s:") + displayOf(m_table, 4, 4, DisplayFormat::ShortDate),
+             QStringLiteral("s:Plat\u0103 \u0219i \u021b"), QStringLiteral("n:5"), QStringLiteral("b:0")},
+        };
+    }
+    // Rows of design-order cells as the sheet holds them: the grid's visible columns in their visual
+    // order, each row cut after its last cell.
+    QList<QStringList> inView(const QList<QStringList>& rows) const {
+        QList<QStringList> out;
+        for (const QStringList& row : rows) {
+            QStringList cells;
+            for (const DataGrid::ViewColumn& column : m_grid.viewColumns())
+                cells.append(row.value(column.gridColumn));
+            while (!cells.isEmpty() && cells.back().isEmpty())
+                cells.removeLast();
+            out.append(cells);
+        }
+        return out;
+    }
+
     QTemporaryDir m_dir;
     pg::ColumnTable m_table = transactions();
     DataGrid m_grid;
 };
-
-const QStringList kCaptions{QStringLiteral("s:requested_on_utc"),
-                            QStringLiteral("s:action_type"),
-                            QStringLiteral("s:holding_currency"),
-                            QStringLiteral("s:holding_currency_amount"),
-                            QStringLiteral("s:data_fin_kiv"),
-                            QStringLiteral("s:articol"),
-                            QStringLiteral("s:scv"),
-                            QStringLiteral("s:da_nu_direct")};
 
 } // namespace
 
@@ -279,67 +316,34 @@ TEST(ExportName, ExtensionRule) {
 }
 
 TEST_F(GridExport, PlainViewHoldsTypedCellsCaptionsAndNulls) {
-    const QList<QStringList> expected{
-        kCaptions,
-        {QStringLiteral("t:2026-01-05 08:30:00.000") + kStamp, QStringLiteral("s:Capture"),
-         QStringLiteral("s:EUR"), QStringLiteral("n:1234.56") + kAmount, QStringLiteral("d:2026-01-06"),
-         QStringLiteral("s:Incasare"), QStringLiteral("n:1"), QStringLiteral("b:1")},
-        {QStringLiteral("t:2026-01-05 09:15:30.250") + kStamp, QStringLiteral("s:Refund"),
-         QStringLiteral("s:RON"), QStringLiteral("n:-20.5") + kAmount, QString(), QString(),
-         QStringLiteral("n:2"), QStringLiteral("b:0")},
-        {QStringLiteral("t:2026-01-06 23:59:59.000") + kStamp, QStringLiteral("s:Capture"),
-         QStringLiteral("s:EUR"), QStringLiteral("n:0.12345678901") + kAmount, QStringLiteral("d:2026-01-07"),
-         QStringLiteral("s:Incasare <&> \"card\"")},
-        {QString(), QStringLiteral("s:Payout"), QStringLiteral("s:USD"), QString(), QString(),
-         QStringLiteral("s:  doua spatii  "), QStringLiteral("n:4"), QStringLiteral("b:1")},
-        // Not a number and a date before March 1900 cannot be typed cells: they keep the grid's text.
-        {QStringLiteral("t:2026-01-07 00:00:00.000") + kStamp, QStringLiteral("s:Capture"),
-         QStringLiteral("s:RON"), QStringLiteral("s:") + displayOf(m_table, 3, 4, DisplayFormat::Amount),
-         QStringLiteral("s:") + displayOf(m_table, 4, 4, DisplayFormat::ShortDate),
-         QStringLiteral("s:Plat\u0103 \u0219i \u021b"), QStringLiteral("n:5"), QStringLiteral("b:0")},
-    };
-    EXPECT_EQ(exported(), expected);
+    EXPECT_EQ(exported(), inView(plainSheet()));
 }
 
-// Needs the grid's filter row, sorting and column moves (the skeleton's view is the table in its order).
+// Disabled until the grid's filter row, sorting and column moves are on main (the skeleton shows the table
+// in its order); they pass with them.
 TEST_F(GridExport, DISABLED_MovedColumnsSortAndFilterRowShapeTheSheet) {
     m_grid.moveColumn(2, 0); // holding_currency first
     m_grid.setFilterText(2, QStringLiteral("eur"));
     m_grid.sortBy(3, Qt::AscendingOrder); // by amount: 0.12… before 1234.56
-    const QList<QStringList> rows = exported();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].mid(0, 3),
-              (QStringList{QStringLiteral("s:holding_currency"), QStringLiteral("s:requested_on_utc"),
-                           QStringLiteral("s:action_type")}));
-    EXPECT_EQ(rows[1].mid(0, 4),
-              (QStringList{QStringLiteral("s:EUR"), QStringLiteral("t:2026-01-06 23:59:59.000") + kStamp,
-                           QStringLiteral("s:Capture"), QStringLiteral("n:0.12345678901") + kAmount}));
-    EXPECT_EQ(rows[2].mid(0, 4),
-              (QStringList{QStringLiteral("s:EUR"), QStringLiteral("t:2026-01-05 08:30:00.000") + kStamp,
-                           QStringLiteral("s:Capture"), QStringLiteral("n:1234.56") + kAmount}));
+    ASSERT_EQ(m_grid.viewColumns().value(0).gridColumn, 2);
+    const QList<QStringList> sheet = plainSheet();
+    EXPECT_EQ(exported(), inView({sheet[0], sheet[3], sheet[1]}));
 
     // A filter that hides every row leaves the captions alone.
     m_grid.setFilterText(2, QStringLiteral("nu exista"));
     EXPECT_EQ(exported().size(), 1);
 }
 
-// Needs the grid's grouping (the skeleton's view is the table in its order).
+// Disabled until the grid's grouping is on main; it passes with it.
 TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
     m_grid.setGrouping({2}); // by holding_currency
-    const QList<QStringList> rows = exported();
-    QString shown;
-    for (const QStringList& row : rows)
-        shown += row.join(u' ') + u'\n';
-    // Every group expanded, each with its caption, value and count, its rows below it.
-    QStringList captions;
-    for (const QStringList& row : rows)
-        if (row.size() == 1)
-            captions.append(row[0]);
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("s:holding_currency: EUR (2)"),
-                                     QStringLiteral("s:holding_currency: RON (2)"),
-                                     QStringLiteral("s:holding_currency: USD (1)")}))
-        << shown.toStdString();
-    EXPECT_EQ(rows.size(), 1 + 3 + 5) << shown.toStdString();
+    // Every group expanded, with its caption, value and count, its rows below it in table order.
+    const QList<QStringList> sheet = inView(plainSheet());
+    const auto group = [](const char* text) { return QStringList{QString::fromUtf8(text)}; };
+    const QList<QStringList> expected{sheet[0], group("s:holding_currency: EUR (2)"), sheet[1],
+                                      sheet[3], group("s:holding_currency: RON (2)"), sheet[2],
+                                      sheet[5], group("s:holding_currency: USD (1)"), sheet[4]};
+    EXPECT_EQ(exported(), expected);
 
     // The outline as an independent reader sees it: group rows at level 0, their rows at 1, summary
     // rows above their details.
@@ -347,7 +351,9 @@ TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
     if (lines.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
     ASSERT_GE(lines.size(), 4) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("filter A1:H9"));
+    const QString lastColumn = QString::fromStdString(
+        sheet::columnLetters(static_cast<std::uint32_t>(m_grid.viewColumns().size() - 1)));
+    EXPECT_EQ(lines[1], QStringLiteral("filter A1:") + lastColumn + u'9');
     EXPECT_EQ(lines[2], QStringLiteral("summary below False"));
     QString levels;
     for (const QString& line : lines.mid(4))
