@@ -361,6 +361,23 @@ TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
     EXPECT_EQ(levels, QStringLiteral("001101101")) << lines.join(u'\n').toStdString();
 }
 
+// A cell holds at most 32,767 characters: a longer text keeps its beginning instead of failing the
+// whole export; line breaks and control characters stay text.
+TEST_F(GridExport, TextsBeyondACellKeepTheirBeginning) {
+    pg::ColumnTable table = transactions();
+    const std::string longText = "\xc8\x99" + std::string(40'000, 'x'); // a two-byte letter first
+    for (int c = 0; c < table.columnCount(); ++c)
+        c == 5   ? table.column(c).appendText(longText)
+        : c == 1 ? table.column(c).appendText("linia 1\nlinia 2\ttab\x01")
+                 : table.column(c).appendNull();
+    m_grid.setTable(&table);
+    const QList<QStringList> rows = exported();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[6].value(1), QStringLiteral("s:linia 1\nlinia 2\ttab\x01"));
+    EXPECT_EQ(rows[6].value(5), QStringLiteral("s:") + QString::fromUtf8(longText).left(32'767));
+    m_grid.setTable(&m_table);
+}
+
 TEST_F(GridExport, FailedWriteLeavesNoFileAndTheOldOneIntact) {
     // A folder that does not exist: the error names the file and the system's reason.
     const QString missing = path(QStringLiteral("nu/exista.xlsx"));
