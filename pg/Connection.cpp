@@ -15,6 +15,18 @@ QString trimmedMessage(const char* message) {
     return text;
 }
 
+// What the user reads of a statement's error: the server's sentence and its detail, without the severity
+// prefix ("ERROR:  ") and the context lines (which PL/pgSQL function and line raised it).
+QString serverMessage(const pg_result* result) {
+    QString message = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        return trimmedMessage(PQresultErrorMessage(result));
+    const QString detail = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+    if (!detail.isEmpty())
+        message += u'\n' + detail;
+    return message;
+}
+
 } // namespace
 
 QString sslModeName(SslMode mode) {
@@ -183,7 +195,7 @@ Result Connection::execute(const std::string& sql, const TextParams& params) {
                                nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        QString message = result.get() ? trimmedMessage(PQresultErrorMessage(result.get())) : QString();
+        QString message = result.get() ? serverMessage(result.get()) : QString();
         if (message.isEmpty())
             message = trimmedMessage(PQerrorMessage(conn));
         if (PQstatus(conn) != CONNECTION_OK)
