@@ -196,7 +196,6 @@ BEGIN
     END IF;
     CREATE TEMP TABLE factfi_ca_rand ON COMMIT DROP AS
     SELECT (a.i + 1)::integer AS rand,
-           a.e AS obiect,
            factfi_ca_text(a.e ->> 'deb_cred') AS deb_cred,
            factfi_ca_text(a.e ->> 'data_ch') AS data_ch_text,
            factfi_ca_data(a.e ->> 'data_ch') AS data_ch,
@@ -214,6 +213,7 @@ BEGIN
            factfi_ca_text(a.e ->> 'lot') AS lot,
            factfi_ca_text(a.e ->> 'articol') AS articol
       FROM jsonb_array_elements(v_json) WITH ORDINALITY AS a(e, i);
+    ANALYZE pg_temp.factfi_ca_rand;
 
     -- The first row with a fault, and its leftmost faulty column (1 = A .. 13 = M).
     SELECT r.rand, r.coloana, r.mesaj INTO v_rand, v_coloana, v_mesaj
@@ -255,11 +255,10 @@ BEGIN
         v_antet := (ARRAY['Deb Cred', 'Data CH', 'Tip CH', 'Nr Ch', 'Moneda CH', 'Partener CH', 'Data FactFI',
                           'Nr FactFI', 'Partener FactFI', 'Moneda FactFI', 'Valoare FactFI', 'LOT',
                           'Articol'])[v_coloana];
-        SELECT coalesce(t.obiect ->> (ARRAY['deb_cred', 'data_ch', 'tip_ch', 'nr_ch', 'moneda_ch', 'partener_ch',
-                                            'data_factfi', 'nr_factfi', 'partener_factfi', 'moneda_factfi',
-                                            'valoare_factfi', 'lot', 'articol'])[v_coloana], '')
-          INTO v_valoare
-          FROM factfi_ca_rand t WHERE t.rand = v_rand;
+        v_valoare := coalesce(v_json -> (v_rand - 2) ->> (ARRAY['deb_cred', 'data_ch', 'tip_ch', 'nr_ch', 'moneda_ch',
+                                                                'partener_ch', 'data_factfi', 'nr_factfi',
+                                                                'partener_factfi', 'moneda_factfi', 'valoare_factfi',
+                                                                'lot', 'articol'])[v_coloana], '');
         RAISE EXCEPTION 'Randul %, coloana "%", valoarea "%": %; nu s-a creat nici o factura FactFI',
             v_rand, v_antet, v_valoare, v_mesaj USING ERRCODE = 'invalid_parameter_value';
     END IF;
@@ -302,7 +301,11 @@ BEGIN
      WHERE NOT EXISTS (SELECT 1 FROM doc_factfi_ca f
                         WHERE f.partener_factfi = t.partener_factfi
                           AND f.nr_factfi = t.nr_factfi
-                          AND f.data_doc = t.data_factfi);
+                          AND f.data_doc = t.data_factfi
+                        OFFSET 0);
+    -- OFFSET 0 keeps the lookup a probe of the unique index for each row. As a join, the planner would
+    -- trust the statistics of doc_factfi_ca, which lag behind right after a big import (a second
+    -- import before autovacuum analysed the table scanned it once for each row).
     GET DIAGNOSTICS v_noi = ROW_COUNT;
     IF v_noi = 0 THEN
         RETURN 0;
