@@ -8,6 +8,8 @@
 #include "ui_u_fCheckoutGenFactFi_Ca.h"
 
 #include <QResizeEvent>
+#include <algorithm>
+#include <initializer_list>
 
 TfCheckoutGenFactFi_Ca* fCheckoutGenFactFi_Ca = nullptr;
 
@@ -23,6 +25,10 @@ constexpr int kGap = 6; // between the spreadsheet and the memo
 TfCheckoutGenFactFi_Ca::TfCheckoutGenFactFi_Ca(QWidget* owner)
     : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutGenFactFi_Ca>()) {
     ui->setupUi(this);
+    // Where Segoe UI is missing, a wider substitute must not cut the captions off: the title and the
+    // button grow to their text (nothing else shares their rows).
+    for (QWidget* caption : std::initializer_list<QWidget*>{ui->Label1, ui->ButtonAlegeFisier})
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
     connect(ui->ButtonAlegeFisier, &QPushButton::clicked, this,
             &TfCheckoutGenFactFi_Ca::ButtonAlegeFisierClick);
 }
