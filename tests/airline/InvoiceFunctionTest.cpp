@@ -71,6 +71,15 @@ protected:
 
     long long invoices() { return company->count("select count(*) from doc where tip_doc = 'FACTFI'"); }
 
+    // The query gives exactly one row, whose columns read as `expected`.
+    void expectOneRow(const std::string& sql, const QStringList& expected) {
+        const pg::Result r = company->connection().execute(sql);
+        ASSERT_EQ(r.rowCount(), 1) << sql;
+        for (int c = 0; c < expected.size(); ++c)
+            EXPECT_EQ(r.text(0, c), expected[c])
+                << "column " << r.columnName(c).toStdString() << " of " << sql;
+    }
+
     std::unique_ptr<test::AirlineCompany> company;
 };
 
@@ -88,52 +97,24 @@ TEST_F(InvoiceFunction, ARowBecomesADocumentWithItsLineAndTheWorkbookData) {
     row = with(row, QStringLiteral("articol"), QStringLiteral("Bilet avion OTP-CDG"));
     ASSERT_EQ(call({row}), 1);
 
-    const pg::Result doc = company->connection().execute(
+    const QString ch = QStringLiteral("FactFI TK-0815; CH FACT CH-77 din 01.03.2026 EUR Ion Popescu");
+    expectOneRow(
         "select data_doc, nr_doc, partener, deb_cred, val_mon, val_mon_marfa, val_mon_tva, moneda, obs_txt, "
-        "emitent, operator from doc where tip_doc = 'FACTFI'");
-    ASSERT_EQ(doc.rowCount(), 1);
-    const QStringList expectedDoc = {
-        QStringLiteral("2026-03-05"),
-        QStringLiteral("1"),
-        QStringLiteral("TAROM SA"),
-        QStringLiteral("C"),
-        QStringLiteral("1234.5"),
-        QStringLiteral("1234.5"),
-        QStringLiteral("0"),
-        QStringLiteral("EUR"),
-        QStringLiteral("FactFI TK-0815; CH FACT CH-77 din 01.03.2026 EUR Ion Popescu"),
-        QStringLiteral("demo"),
-        QStringLiteral("demo")};
-    for (int c = 0; c < expectedDoc.size(); ++c)
-        EXPECT_EQ(doc.text(0, c), expectedDoc[c]) << "doc column " << doc.columnName(c).toStdString();
-
-    const pg::Result line = company->connection().execute(
-        "select scv, articol, cant, um, pret, proc_tva, detaliu_articol, detaliu_text from doc_poz "
-        "where tip_doc = 'FACTFI'");
-    ASSERT_EQ(line.rowCount(), 1);
-    const QStringList expectedLine = {
-        QStringLiteral("1"),
-        QStringLiteral("Bilet avion OTP-CDG"),
-        QStringLiteral("1"),
-        QStringLiteral("buc"),
-        QStringLiteral("1234.5"),
-        QStringLiteral("0"),
-        QStringLiteral("LOT-3"),
-        QStringLiteral("FactFI TK-0815; CH FACT CH-77 din 01.03.2026 EUR Ion Popescu")};
-    for (int c = 0; c < expectedLine.size(); ++c)
-        EXPECT_EQ(line.text(0, c), expectedLine[c]) << "doc_poz column " << line.columnName(c).toStdString();
-
-    const pg::Result kept = company->connection().execute(
+        "emitent, operator from doc where tip_doc = 'FACTFI'",
+        {QStringLiteral("2026-03-05"), QStringLiteral("1"), QStringLiteral("TAROM SA"), QStringLiteral("C"),
+         QStringLiteral("1234.5"), QStringLiteral("1234.5"), QStringLiteral("0"), QStringLiteral("EUR"), ch,
+         QStringLiteral("demo"), QStringLiteral("demo")});
+    expectOneRow("select scv, articol, cant, um, pret, proc_tva, detaliu_articol, detaliu_text from doc_poz "
+                 "where tip_doc = 'FACTFI'",
+                 {QStringLiteral("1"), QStringLiteral("Bilet avion OTP-CDG"), QStringLiteral("1"),
+                  QStringLiteral("buc"), QStringLiteral("1234.5"), QStringLiteral("0"),
+                  QStringLiteral("LOT-3"), ch});
+    expectOneRow(
         "select nr_factfi, partener_factfi, data_ch, tip_ch, nr_ch, moneda_ch, partener_ch, lot, rand_fisier "
-        "from doc_factfi_ca");
-    ASSERT_EQ(kept.rowCount(), 1);
-    const QStringList expectedKept = {
-        QStringLiteral("TK-0815"),     QStringLiteral("TAROM SA"), QStringLiteral("2026-03-01"),
-        QStringLiteral("FACT"),        QStringLiteral("CH-77"),    QStringLiteral("EUR"),
-        QStringLiteral("Ion Popescu"), QStringLiteral("LOT-3"),    QStringLiteral("2")};
-    for (int c = 0; c < expectedKept.size(); ++c)
-        EXPECT_EQ(kept.text(0, c), expectedKept[c])
-            << "doc_factfi_ca column " << kept.columnName(c).toStdString();
+        "from doc_factfi_ca",
+        {QStringLiteral("TK-0815"), QStringLiteral("TAROM SA"), QStringLiteral("2026-03-01"),
+         QStringLiteral("FACT"), QStringLiteral("CH-77"), QStringLiteral("EUR"),
+         QStringLiteral("Ion Popescu"), QStringLiteral("LOT-3"), QStringLiteral("2")});
 }
 
 TEST_F(InvoiceFunction, ConvertsTheDatesAndAmountsTheSheetImportWrites) {
