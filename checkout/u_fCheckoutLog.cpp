@@ -1,5 +1,6 @@
 #include "checkout/u_fCheckoutLog.h"
 
+#include "checkout/TransactionExport.h"
 #include "platform/RegionalSettings.h"
 #include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
@@ -143,6 +144,12 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
         brindlo::ui::runHandler(this, [&] { m_data->setCurrentTransaction(record); });
     });
     connect(ui->ButtonCauta, &QPushButton::clicked, this, &TfCheckoutLog::ButtonCautaClick);
+    connect(ui->ButtonPreluareFisierExcel, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonPreluareFisierExcelClick);
+    connect(ui->ButtonInchidePanel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonInchidePanelClick);
+    connect(ui->ButtonGenereazaDocumenteKIV, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonGenereazaDocumenteKIVClick);
+    connect(ui->ButtonExportExcel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonExportExcelClick);
 
     showCurrentRow(m_data->dsDocFinanciar());
     showCurrentRow(m_data->dsDocComercial());
@@ -272,6 +279,37 @@ void TfCheckoutLog::ButtonCautaClick() {
         const brindlo::ui::WaitCursor wait;
         m_data->search(startDate());
     });
+}
+
+brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
+    return {[this] { return m_data->isListOpen(); }, [this] { m_data->refreshList(); }};
+}
+
+void TfCheckoutLog::ButtonPreluareFisierExcelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::importCheckoutReport(
+            m_data->dsLogCheckout().connection(), transactionList(), ui->dxSpreadSheet1->content(),
+            [this] { ui->Panel2->show(); }, this);
+    });
+}
+
+void TfCheckoutLog::ButtonInchidePanelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::closeReportPanel(ui->dxSpreadSheet1->content(), [this] { ui->Panel2->hide(); });
+    });
+}
+
+void TfCheckoutLog::ButtonGenereazaDocumenteKIVClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::generateKivDocuments(
+            m_data->dsLogCheckout().connection(), transactionList(), dmCon ? dmCon->glUser : QString(),
+            [this](const QString& line) { ui->Memo1->appendPlainText(line); });
+    });
+}
+
+void TfCheckoutLog::ButtonExportExcelClick() {
+    brindlo::ui::runHandler(
+        this, [&] { brindlo::checkout::exportTransactionGrid(this, m_data->recordCount(), *ui->cxGrid1); });
 }
 
 brindlo::ui::DataGrid* TfCheckoutLog::cxGrid1() const {

@@ -1,6 +1,6 @@
 #pragma once
-// A scratch company database for the airline invoice tests: the company schema and the airline invoice
-// function loaded from database/, and the users "demo" and "contabil".
+// A scratch company database for the airline invoice tests, loaded as the demo company is (the users
+// "demo" and "contabil" included), with a connection of its own.
 #include "pg/Connection.h"
 #include "tests/pg/PgTestSupport.h"
 
@@ -19,11 +19,8 @@ public:
     long long count(const std::string& sql);
 
 private:
-    ScratchDatabase m_db;
+    ScratchCompanyDatabase m_db;
     pg::Connection m_connection;
 };
-
-// Runs a file of SQL statements (as psql -f would, in one transaction) on the given database.
-void runSqlFile(const pg::ConnectionSettings& settings, const QString& path);
 
 } // namespace brindlo::test

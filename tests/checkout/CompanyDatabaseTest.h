@@ -21,7 +21,8 @@ protected:
         if (!database)
             GTEST_SKIP() << "no test PostgreSQL server (run ./scripts/test)";
         con = std::make_unique<pg::Connection>(database->settings());
-        con->execute("truncate log_checkout, doc, doc_poz, checkout_doc_numar");
+        // cascade: other functions keep tables that refer to doc (the airline invoices)
+        con->execute("truncate log_checkout, doc, doc_poz, checkout_doc_numar cascade");
     }
 
     static inline std::unique_ptr<ScratchCompanyDatabase> database;
