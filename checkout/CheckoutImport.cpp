@@ -58,11 +58,7 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
         WaitCursor wait;
         sheet::loadWorkbook(spreadsheet, path, /*clearFirst=*/true);
         try {
-            std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
-            pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
-                                QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
-            command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
-            command.execute();
+            storeCheckoutReport(spreadsheet, conKiv, settings);
         } catch (...) {
             showBottomPanel();
             throw prefixed(kImportErrorPrefix);
@@ -70,6 +66,16 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
         list.refresh();
     }
     ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage));
+}
+
+std::size_t storeCheckoutReport(const sheet::SpreadsheetContent& spreadsheet, pg::Connection& conKiv,
+                                const platform::RegionalSettings& settings) {
+    std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
+    pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
+                        QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
+    command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
+    command.execute();
+    return sheet::sheetRowCount(spreadsheet);
 }
 
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel) {

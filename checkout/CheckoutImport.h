@@ -44,6 +44,12 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
                           const std::function<void()>& showBottomPanel, QWidget* dialogParent = nullptr,
                           const platform::RegionalSettings& settings = platform::systemRegionalSettings());
 
+// The guarded work of the import (step 4), also what the command line runs: the header check of columns B
+// to L of the loaded workbook's active sheet, the JSON row array, and one call of o_checkout_log_ins on
+// conKiv. Returns the number of rows sent. Errors pass through without a prefix.
+std::size_t storeCheckoutReport(const sheet::SpreadsheetContent& spreadsheet, pg::Connection& conKiv,
+                                const platform::RegionalSettings& settings);
+
 // "Inchide" of the bottom panel: hides it and empties the spreadsheet.
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel);
 
