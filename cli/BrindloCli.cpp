@@ -1,164 +1,118 @@
-// brindlo-cli: the sheet import from the command line, for scripts, checks and benchmarks.
+// brindlo-cli: what the windows do, from the command line, on the same code: the sheet import preview
+// (sheet2json, cells) and the database commands, each logging in as the login dialog does.
 //
-//   brindlo-cli sheet2json --table checkout|airline FILE
-//       Runs the import as the windows do (extension check, load, header check, rows to JSON) with the
-//       system's regional settings and prints the JSON row array and one line feed. On failure the
-//       message, exactly as raised, is the last line on stderr and the exit code is 1.
-//   brindlo-cli cells FILE [--sheet NAME]
-//       One line per cell of the active (or named) sheet whose cell text is not empty, in row then
-//       column order: the reference (B7), a tab, and the cell text as a JSON string.
-//
-// Wrong arguments print the usage and exit with code 2.
-#include "airline/AirlineInvoiceColumns.h"
-#include "checkout/CheckoutReportColumns.h"
-#include "platform/RegionalSettings.h"
-#include "sheetimport/CellText.h"
-#include "sheetimport/JsonRows.h"
-#include "sheetimport/SheetImport.h"
+// Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments; 3 a server cannot be
+// reached. Messages are the system's own texts, on standard error.
+#include "cli/CliCommands.h"
+#include "pg/Error.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <exception>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <vector>
 
-using namespace brindlo;
+using namespace brindlo::cli;
 
 namespace {
 
-constexpr const char* kUsage = "usage: brindlo-cli sheet2json --table checkout|airline FILE\n"
-                               "       brindlo-cli cells FILE [--sheet NAME]\n";
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Splits the arguments after the command into options (--name value) and positional arguments.
-struct Arguments {
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> positional;
-
-    Arguments(int argc, char** argv, std::initializer_list<std::string_view> known) {
-        for (int i = 2; i < argc; ++i) {
-            const std::string_view arg = argv[i];
-            if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-                bool isKnown = false;
-                for (std::string_view k : known)
-                    isKnown = isKnown || k == arg;
-                if (!isKnown)
-                    throw UsageError("unknown option " + std::string(arg));
-                if (i + 1 >= argc)
-                    throw UsageError("option " + std::string(arg) + " needs a value");
-                options.emplace_back(std::string(arg), argv[++i]);
-            } else {
-                positional.emplace_back(arg);
-            }
-        }
-    }
-    std::optional<std::string> option(std::string_view name) const {
-        std::optional<std::string> value;
-        for (const auto& [n, v] : options)
-            if (n == name) {
-                if (value)
-                    throw UsageError("option " + n + " given twice");
-                value = v;
-            }
-        return value;
-    }
-    const std::string& file() const {
-        if (positional.size() != 1)
-            throw UsageError("expected exactly one FILE");
-        return positional.front();
-    }
-};
-
-void writeOut(std::string_view text, std::string_view end = {}) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        (!end.empty() && std::fwrite(end.data(), 1, end.size(), stdout) != end.size()) ||
-        std::fflush(stdout) != 0)
-        throw std::runtime_error("cannot write to standard output");
+std::vector<Command> allCommands() {
+    std::vector<Command> commands = sessionCommands();
+    for (auto&& group : {sheetCommands()})
+        commands.insert(commands.end(), group.begin(), group.end());
+    return commands;
 }
 
-int sheetToJson(const Arguments& args) {
-    const std::optional<std::string> tableName = args.option("--table");
-    std::span<const sheet::SheetColumn> table;
-    if (tableName == "checkout")
-        table = checkout::checkoutReportColumns();
-    else if (tableName == "airline")
-        table = airline::airlineInvoiceColumns();
-    else
-        throw UsageError("--table must be checkout or airline");
-    const std::string& file = args.file();
-
-    const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
-    sheet::SpreadsheetContent control;
-    sheet::loadWorkbook(control, path, true);
-    // The same text the import hands to the database, passed on piece by piece as it is built: a
-    // preview need not hold hundreds of megabytes. Only the header check can fail, before any output.
-    sheet::sheetRowsToJson(control, table, platform::systemRegionalSettings(), [](std::string_view chunk) {
-        if (std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size())
-            throw std::runtime_error("cannot write to standard output");
-    });
-    writeOut("\n");
-    return 0;
+std::string usageLine(const Command& command) {
+    return "usage: brindlo-cli " + std::string(command.name) + " " + std::string(command.synopsis) + "\n";
 }
 
-int listCells(const Arguments& args) {
-    const std::optional<std::string> sheetName = args.option("--sheet");
-    const std::string& file = args.file();
-
-    sheet::SpreadsheetContent control;
-    sheet::loadWorkbook(control, file, true);
-    const sheet::Workbook& workbook = *control.workbook();
-    const sheet::Sheet* chosen = nullptr;
-    if (sheetName) {
-        for (const sheet::Sheet& s : workbook.sheets)
-            if (s.name == *sheetName)
-                chosen = &s;
-        if (!chosen)
-            throw std::runtime_error("The workbook has no sheet named \"" + *sheetName + "\"");
-    } else {
-        if (workbook.sheets.empty())
-            return 0;
-        chosen = &workbook.sheets[workbook.activeSheet < workbook.sheets.size() ? workbook.activeSheet : 0];
+std::string overview(const std::vector<Command>& commands) {
+    std::string text = "usage: brindlo-cli COMMAND [OPTIONS] [ARGUMENTS]\n\ncommands:\n";
+    for (const Command& c : commands) {
+        std::string name(c.name);
+        name.resize(std::max<size_t>(name.size() + 2, 18), ' ');
+        text += "  " + name + std::string(c.summary) + "\n";
     }
+    text += "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
+            "failed check, 2 wrong arguments, 3 a server cannot be reached.\n";
+    return text;
+}
 
-    const sheet::CellTextWriter cellText(workbook, *chosen, platform::systemRegionalSettings());
-    std::string out;
-    std::string scratch;
-    for (const sheet::Row& row : chosen->rows) {
-        for (const sheet::Cell& cell : chosen->cellsOf(row)) {
-            const std::string_view text = cellText.text(&cell, row.index, scratch);
-            if (text.empty())
-                continue;
-            out += sheet::cellReference(row.index, cell.column);
-            out += '\t';
-            sheet::appendJsonString(out, text);
-            out += '\n';
-        }
+std::string optionLines(const std::vector<OptionSpec>& options) {
+    std::string text;
+    for (const OptionSpec& o : options) {
+        std::string left = "  " + std::string(o.name);
+        if (o.takesValue)
+            left += " " + std::string(o.valueName);
+        left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+        text += left + std::string(o.help) + "\n";
     }
-    writeOut(out);
-    return 0;
+    return text;
+}
+
+std::string commandHelp(const Command& command) {
+    std::string text = usageLine(command) + "\n" + std::string(command.help);
+    if (!command.options.empty() || command.logsIn)
+        text += "\noptions:\n" + optionLines(command.options);
+    if (command.logsIn)
+        text += optionLines(loginOptions()) +
+                "\nThe password is taken from BRINDLO_PASSWORD, else asked on the terminal without echo, or\n"
+                "read from standard input with --password-stdin; never from an argument. The connection\n"
+                "settings come from the configuration file, as for the program.\n";
+    return text;
 }
 
 } // namespace
 
+namespace brindlo::cli {
+
+void writeOut(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw std::runtime_error("cannot write to standard output");
+}
+
+} // namespace brindlo::cli
+
 int main(int argc, char** argv) {
-    const std::string_view command = argc > 1 ? argv[1] : "";
+    QCoreApplication app(argc, argv); // the database commands use Qt's core (settings, text)
+    const std::vector<Command> commands = allCommands();
+    const std::string_view name = argc > 1 ? argv[1] : "";
+    if (name == "--help" || name == "help") {
+        std::fputs(overview(commands).c_str(), stdout);
+        return kSuccess;
+    }
+    const Command* command = nullptr;
+    for (const Command& c : commands)
+        if (c.name == name)
+            command = &c;
+    if (!command) {
+        std::fprintf(stderr, "brindlo-cli: %s\n%s",
+                     name.empty() ? "no command given" : ("unknown command " + std::string(name)).c_str(),
+                     overview(commands).c_str());
+        return kUsage;
+    }
+
     try {
-        if (command == "sheet2json")
-            return sheetToJson(Arguments(argc, argv, {"--table"}));
-        if (command == "cells")
-            return listCells(Arguments(argc, argv, {"--sheet"}));
-        throw UsageError(command.empty() ? "no command given" : "unknown command " + std::string(command));
+        std::vector<OptionSpec> known = command->options;
+        if (command->logsIn)
+            known.insert(known.end(), loginOptions().begin(), loginOptions().end());
+        const Arguments args(argc, argv, 2, known);
+        if (args.has("--help")) {
+            std::fputs(commandHelp(*command).c_str(), stdout);
+            return kSuccess;
+        }
+        return command->run(args);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "brindlo-cli: %s\n%s", e.what(), kUsage);
-        return 2;
+        std::fprintf(stderr, "brindlo-cli: %s\n%s", e.what(), usageLine(*command).c_str());
+        return kUsage;
+    } catch (const brindlo::pg::ConnectionError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return kUnreachable;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        return kRefused;
     }
 }

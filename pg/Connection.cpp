@@ -155,7 +155,7 @@ pg_conn* Connection::ensureConnected() {
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = trimmedMessage(PQerrorMessage(conn));
         PQfinish(conn);
-        throw DatabaseError(message);
+        throw ConnectionError(message);
     }
     m_conn = conn;
     return m_conn;
@@ -198,8 +198,10 @@ Result Connection::execute(const std::string& sql, const TextParams& params) {
         QString message = result.get() ? serverMessage(result.get()) : QString();
         if (message.isEmpty())
             message = trimmedMessage(PQerrorMessage(conn));
-        if (PQstatus(conn) != CONNECTION_OK)
+        if (PQstatus(conn) != CONNECTION_OK) {
             disconnect();
+            throw ConnectionError(message);
+        }
         throw DatabaseError(message);
     }
     return result;

@@ -13,6 +13,12 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The server cannot be reached, or the connection broke during a statement.
+class ConnectionError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A declared field that the result lacks, delivers with an incompatible type, or whose value cannot be
 // read as the declared kind.
 class FieldError : public DatabaseError {

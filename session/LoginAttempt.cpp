@@ -60,7 +60,8 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     TdmCon& dm = *m_dm;
 
     // Remembered before any check, so that a failed attempt is remembered too.
-    saveRememberedLogin(rememberedLoginPath, {input.company, input.user});
+    if (!rememberedLoginPath.isEmpty())
+        saveRememberedLogin(rememberedLoginPath, {input.company, input.user});
     dm.glNumeFirma = input.company;
     dm.conKivMob.setSslMode(pg::SslMode::Require);
     dm.applyConfiguration(readSessionConfig());

@@ -35,7 +35,8 @@ public:
     // Runs one attempt; returns normally only when the user may work. Any failure is thrown with the
     // message the user sees; the data module keeps what the attempt had changed up to that point.
     // applicationTitle: the name sent to the per-user rights lookup and quoted in its message.
-    // rememberedLoginPath: where the company and user name are remembered first of all.
+    // rememberedLoginPath: where the company and user name are remembered first of all; empty: nowhere
+    // (the command line keeps no remembered login).
     // Configuration (directory address, database password) is read from the configuration file.
     void run(const LoginInput& input, const QString& applicationTitle, const QString& rememberedLoginPath);
 

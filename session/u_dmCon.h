@@ -3,31 +3,18 @@
 // the grid style sheet and the session variables that the login fills.
 #include "pg/Connection.h"
 #include "pg/Query.h"
+#include "widgets/GridStyleSheet.h"
 
-#include <QColor>
-#include <QFont>
 #include <QObject>
 #include <QString>
-#include <optional>
 
 namespace brindlo::session {
 struct SessionConfig;
 }
 
-// One named style of the grid style sheet; an absent value leaves the grid's own.
-struct TcxStyle {
-    QString name;
-    std::optional<QColor> color; // background
-    std::optional<QColor> textColor;
-    std::optional<QFont> font;
-};
-
-// The table-view style sheet of the data grids: one style per element of the grid.
-struct TcxGridTableViewStyleSheet {
-    QString caption;
-    TcxStyle background, content, contentEven, contentOdd, filterBox, incSearch, footer, group, groupByBox,
-        header, inactive, indicator, preview, selection;
-};
+// The grid style sheet's types, named as the data module has always named them.
+using TcxStyle = brindlo::ui::TcxStyle;
+using TcxGridTableViewStyleSheet = brindlo::ui::TcxGridTableViewStyleSheet;
 
 class TdmCon : public QObject {
     Q_OBJECT

@@ -1,82 +1,18 @@
 // brindlo-cli end to end: fixture workbooks written with libxlsxwriter, the built binary run under the
 // Romanian and the American locale, its exit code, standard output and last line of standard error.
+#include "tests/cli/CliRunner.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using brindlo::sheet::test::WrittenWorkbook;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
+using brindlo::test::CliRun;
 
-    std::string lastErrorLine() const {
-        std::string text = err;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        const size_t nl = text.rfind('\n');
-        return nl == std::string::npos ? text : text.substr(nl + 1);
-    }
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Cli : public ::testing::Test {
+class Cli : public brindlo::test::CliTestBase {
 protected:
-    void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "runs the tool through a POSIX shell";
-#endif
-        ASSERT_TRUE(m_dir.isValid());
-    }
-
-    std::string path(const char* name) const {
-        return m_dir.filePath(QString::fromUtf8(name)).toStdString();
-    }
-
-    CliRun run(const std::string& locale, const std::vector<std::string>& args) const {
-        std::string command = "LC_ALL=" + locale + " " + quoted(BRINDLO_CLI_PATH);
-        for (const std::string& a : args)
-            command += " " + quoted(a);
-        const std::string out = path("stdout.txt"), err = path("stderr.txt");
-        command += " >" + quoted(out) + " 2>" + quoted(err);
-        CliRun r;
-        const int status = std::system(command.c_str());
-#ifdef _WIN32
-        r.exitCode = status;
-#else
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        r.out = readFile(out);
-        r.err = readFile(err);
-        return r;
-    }
-
     // A Checkout report: headers B..L (A is not checked), a data row, an empty row and a row listed
     // only for its format.
     std::string writeCheckoutReport(const char* name, const char* paymentHeader = "Payment ID") {
@@ -115,9 +51,6 @@ protected:
         w.close();
         return file;
     }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 constexpr const char* kEmptyCheckoutRow =

@@ -1,0 +1,132 @@
+#pragma once
+// The read-only data grid of the work windows: a pg::ColumnTable shown through a column table (field,
+// caption, width, display format), with a filter row under the headers, a group-by box above them,
+// sorting by a header click, column resizing and moving, a navigator bar with the record information,
+// a row indicator and the colours and fonts of a grid style sheet.
+//
+// The grid reads the table in place and never changes it: filtering, sorting and grouping act on the
+// view only, a flat vector of data rows and group rows over the table's rows. Display texts and sort
+// keys are worked out per column when first needed and kept until the table is reloaded, so that a
+// keystroke in the filter row, a sort or a grouping stays quick on a million rows.
+#include "pg/ColumnTable.h"
+#include "platform/RegionalSettings.h"
+#include "widgets/GridStyleSheet.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QTableView;
+
+namespace brindlo::ui {
+
+enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
+// Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
+//       dates in the short date format; timestamps as short date and long time)
+// Amount: "#,###0.00#########": regional thousands grouping, 2 to 11 decimals
+// DateTime: yyyy-mm-dd hh:nn:ss (24-hour)    ShortDate: the user's short date format
+// Nulls are blank in every format. A format that does not fit the column's kind shows the Text form.
+
+struct GridColumn {
+    QString field;   // column of the table, by name (case-insensitive)
+    QString caption; // empty: the field's name
+    int width = 64;  // pixels
+    DisplayFormat format = DisplayFormat::Text;
+};
+
+// The text a cell shows (plain C++, also used by the export and by the filter row).
+QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
+                    const platform::RegionalSettings& settings);
+// Whether a column of that kind shown in that format is a number (right-aligned).
+bool isNumeric(const pg::Column& column, DisplayFormat format);
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setColumns(QList<GridColumn> columns); // design order
+    QList<GridColumn> columns() const;
+    void setGroupByBoxVisible(bool visible);
+    bool isGroupByBoxVisible() const;
+    // The settings the display texts follow; the system's by default.
+    void setRegionalSettings(const platform::RegionalSettings& settings);
+    // The colours and fonts; a plain look until one is set.
+    void setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet);
+
+    // The grid reads the table in place. After the table's contents change call reload(): sort,
+    // filter, grouping, column order and widths are kept and applied to the new rows; the focus
+    // goes to the first view row (focusedRecordChanged is emitted). nullptr: an empty grid.
+    void setTable(const pg::ColumnTable* table);
+    const pg::ColumnTable* table() const;
+    void reload();
+
+    int focusedRecord() const;         // table row of the focused data row, -1 if none
+    bool setFocusedRecord(int record); // false when the record is not in the view
+signals:
+    void focusedRecordChanged(int record); // -1 when the view has no data row
+
+public:
+    // What the user does with the mouse and keyboard, also callable from code and tests:
+    void setFilterText(int gridColumn, const QString& text); // gridColumn: index in setColumns
+    QString filterText(int gridColumn) const;
+    void clearFilters();
+    void sortBy(int gridColumn, Qt::SortOrder order); // stable; within groups
+    void clearSort();
+    int sortColumn() const; // -1 when unsorted
+    Qt::SortOrder sortOrder() const;
+    void setGrouping(QList<int> gridColumns); // outermost level first; {} ungroups
+    QList<int> grouping() const;
+    void moveColumn(int fromVisual, int toVisual);
+    void expandAll();
+    void collapseAll();
+
+    // The navigator bar's buttons: the first, previous, next and last data row of the view.
+    void firstRecord();
+    void priorRecord();
+    void nextRecord();
+    void lastRecord();
+    // The navigator's record information, "Record 3 of 20": the focused data row's place among the
+    // data rows of the view and their count.
+    QString recordInfo() const;
+
+    // The view as shown, for the export and tests.
+    struct ViewColumn {
+        int gridColumn;
+        QString caption;
+        int width;
+        DisplayFormat format;
+        const pg::Column* data;
+    };
+    QList<ViewColumn> viewColumns() const; // the visible columns in their current visual order
+    struct ViewRow {
+        int level; // 0 = outermost
+        bool isGroup;
+        int record;      // data row: its table row; group row: the first record of the group
+        int groupColumn; // group row: the grid column it groups by; -1 for data rows
+        int count;       // group row: data rows in the group (that pass the filter)
+    };
+    // Every row of the view in order, every group expanded whatever the user collapsed; rows
+    // hidden by the filter row are left out.
+    void forEachViewRow(const std::function<void(const ViewRow&)>& visit) const;
+    int viewRowCount() const; // rows the user sees now (collapsed groups count once)
+
+    // The rows the user sees now, by index (0 .. viewRowCount() - 1).
+    ViewRow viewRow(int index) const;
+    int focusedViewRow() const; // -1 when the view is empty
+    void setFocusedViewRow(int index);
+    // Expands or collapses the group row at that index of the rows the user sees.
+    void setGroupExpanded(int index, bool expanded);
+    bool isGroupExpanded(int index) const;
+
+    QTableView* tableView() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace brindlo::ui

@@ -1,0 +1,17 @@
+#pragma once
+// The texts of the data grid's cells as UTF-8 bytes, for the grid's own caches; displayText() in
+// DataGrid.h is the same text as a QString.
+#include "pg/ColumnTable.h"
+#include "platform/RegionalSettings.h"
+
+#include <string>
+
+namespace brindlo::ui {
+
+enum class DisplayFormat;
+
+// Appends the text of one cell to `out` (nothing for a null).
+void appendDisplayText(std::string& out, const pg::Column& column, std::size_t row, DisplayFormat format,
+                       const platform::RegionalSettings& settings);
+
+} // namespace brindlo::ui
