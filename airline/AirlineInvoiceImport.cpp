@@ -11,11 +11,12 @@ void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& c
     bool failed = true;
     QString failure;
     try {
-        const std::string json = sheet::sheetRowsToJson(content, airlineInvoiceColumns(), settings);
+        std::string json = sheet::sheetRowsToJson(content, airlineInvoiceColumns(), settings);
         pg::Command call(conKiv, QStringLiteral("o_checkout_ins_factfi_ca"),
                          QString::fromLatin1(kInsertInvoicesSql));
         call.setParam(QStringLiteral("pEmitent"), user);
-        call.setParam(QStringLiteral("pJsonCheckoutFactFi"), QString::fromStdString(json));
+        // The text goes to the server as the UTF-8 it was built in, without a copy in UTF-16.
+        call.setParamUtf8(QStringLiteral("pJsonCheckoutFactFi"), std::move(json));
         call.execute();
         failed = false;
     } catch (const std::exception& error) {
