@@ -148,17 +148,20 @@ int main(int argc, char** argv) {
     grid.clearFilters();
     proxy.setFilterFixedString(QString());
 
-    // A column of mixed case and letters beyond ASCII: "ă" in compania_aeriana.
-    proxy.setFilterKeyColumn(kAirline);
+    // A column of mixed case and letters beyond ASCII: "ă" in compania_aeriana, on a fresh proxy (an
+    // existing one removes the rows left out one range at a time, which costs it far more).
+    QSortFilterProxyModel freshProxy;
+    freshProxy.setSourceModel(&source);
+    freshProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    freshProxy.setFilterKeyColumn(kAirline);
     const double gridAirline = millis([&] { grid.setFilterText(kAirline, QStringLiteral("Ă")); });
     const double proxyAirline = proxyMillis([&] {
-        proxy.setFilterFixedString(QStringLiteral("Ă"));
-        proxy.rowCount();
+        freshProxy.setFilterFixedString(QStringLiteral("Ă"));
+        freshProxy.rowCount();
     });
-    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), proxy.rowCount());
+    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), freshProxy.rowCount());
     report("filter keystroke, first (\"Ă\", compania_aeriana)", gridAirline, proxyAirline);
     grid.clearFilters();
-    proxy.setFilterFixedString(QString());
 
     // Sort by payment_id (distinct texts), first time and again the other way.
     const double gridSort = millis([&] { grid.sortBy(kPaymentId, Qt::AscendingOrder); });
