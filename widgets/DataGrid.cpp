@@ -898,7 +898,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->afterChange();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid() {
+    // The table and its headers paint from d and call back into it: they go while d is still there.
+    delete d->table;
+}
 
 void DataGrid::setColumns(QList<GridColumn> columns) {
     d->updating = true;
