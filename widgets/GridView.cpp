@@ -87,20 +87,20 @@ std::uint64_t prefixKey(std::string_view text) {
 }
 
 // Stable counting sort of `order` by `rank` (ranks below `distinct`), descending when asked.
-void countingSort(std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& rank,
-                  std::uint32_t distinct, bool descending) {
+void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
+                  const std::vector<std::uint32_t>& rank, std::uint32_t distinct, bool descending) {
     std::vector<std::uint32_t> start(static_cast<std::size_t>(distinct) + 1, 0);
     for (std::uint32_t row : order) {
         const std::uint32_t r = rank[row];
         ++start[(descending ? distinct - 1 - r : r) + 1];
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> sorted(order.size());
+    scratch.resize(order.size());
     for (std::uint32_t row : order) {
         const std::uint32_t r = rank[row];
-        sorted[start[descending ? distinct - 1 - r : r]++] = row;
+        scratch[start[descending ? distinct - 1 - r : r]++] = row;
     }
-    order.swap(sorted);
+    order.swap(scratch);
 }
 
 // Ranks from a permutation sorted by key: equal neighbours share a rank.
@@ -186,20 +186,24 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
     FoldedTexts& f = cache.folded;
     const pg::Column* column = columnData(gridColumn);
     const DisplayFormat format = m_columns[gridColumn].format;
-    f.ownEnds.resize(n);
     if (!column) {
-        std::fill(f.ownEnds.begin(), f.ownEnds.end(), 0u);
+        f.ownEnds.assign(n, 0u);
         f.useOwn();
     } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
         const std::string_view all = column->textBytes();
-        const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return (c & 0x80) == 0; });
-        const bool lower =
-            ascii && std::none_of(all.begin(), all.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-        if (lower) {
+        // One pass: is there any byte beyond ASCII, any capital letter?
+        unsigned char high = 0;
+        bool capital = false;
+        for (char c : all) {
+            const auto b = static_cast<unsigned char>(c);
+            high |= b;
+            capital |= static_cast<unsigned char>(b - 'A') < 26u;
+        }
+        const bool ascii = (high & 0x80) == 0;
+        if (ascii && !capital) {
             // Folding changes nothing: the column's own bytes serve.
             f.bytes = all;
             f.ends = column->textEnds().data();
-            std::vector<std::uint32_t>().swap(f.ownEnds);
         } else if (ascii) {
             f.ownBytes.assign(all);
             for (char& c : f.ownBytes)
@@ -209,6 +213,7 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
             f.useOwn();
         } else {
             f.ownBytes.reserve(all.size());
+            f.ownEnds.resize(n);
             for (std::size_t row = 0; row < n; ++row) {
                 appendFolded(f.ownBytes, column->text(row));
                 f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
@@ -219,6 +224,7 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
         // Neighbouring rows often hold the same value (a date, a currency): its text is worked out once.
         std::string text;
         std::size_t previous = SIZE_MAX;
+        f.ownEnds.resize(n);
         for (std::size_t row = 0; row < n; ++row) {
             const std::uint32_t begin = static_cast<std::uint32_t>(f.ownBytes.size());
             const bool same =
@@ -380,29 +386,37 @@ void GridView::narrowFilter(int gridColumn) {
 
 void GridView::recomputeFilter() {
     const std::size_t n = rowCountOfTable();
-    m_pass.assign(n, 1);
-    std::vector<std::uint8_t> hit;
-    for (int c = 0; c < columnCount(); ++c) {
-        const std::string& pattern = m_cache[static_cast<std::size_t>(c)].filter;
-        if (pattern.empty())
-            continue;
-        // One pass over the column's texts: every match marks its row, unless it runs into the next row.
-        const FoldedTexts& f = folded(c);
-        const std::string_view all = f.bytes;
-        hit.assign(n, 0);
-        std::size_t row = 0;
-        for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
-            while (f.ends[row] <= at)
-                ++row;
-            if (at + pattern.size() <= f.ends[row]) {
-                hit[row] = 1;
-                at = f.ends[row];
-            } else {
-                ++at;
-            }
+    std::vector<int> active;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!m_cache[static_cast<std::size_t>(c)].filter.empty())
+            active.push_back(c);
+    if (active.empty()) {
+        m_pass.assign(n, 1);
+        return;
+    }
+    // The first condition in one pass over the column's texts: every match marks its row, unless it
+    // runs into the next row. The others then re-test only the rows that passed.
+    m_pass.assign(n, 0);
+    const FoldedTexts& f = folded(active.front());
+    const std::string& pattern = m_cache[static_cast<std::size_t>(active.front())].filter;
+    const std::string_view all = f.bytes;
+    std::size_t row = 0;
+    for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
+        while (f.ends[row] <= at)
+            ++row;
+        if (at + pattern.size() <= f.ends[row]) {
+            m_pass[row] = 1;
+            at = f.ends[row];
+        } else {
+            ++at;
         }
+    }
+    for (std::size_t i = 1; i < active.size(); ++i) {
+        const FoldedTexts& other = folded(active[i]);
+        const std::string& text = m_cache[static_cast<std::size_t>(active[i])].filter;
         for (std::size_t r = 0; r < n; ++r)
-            m_pass[r] &= hit[r];
+            if (m_pass[r] && other.at(r).find(text) == std::string_view::npos)
+                m_pass[r] = 0;
     }
 }
 
@@ -436,7 +450,7 @@ void GridView::recomputeOrder() {
     // Least significant key first: each stable pass keeps the order of the passes before it.
     auto pass = [this](int column, bool descending) {
         const std::vector<std::uint32_t>& rank = ranks(column);
-        countingSort(m_order, rank, m_cache[static_cast<std::size_t>(column)].distinct, descending);
+        countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct, descending);
     };
     if (m_sortColumn >= 0)
         pass(m_sortColumn, m_sortOrder == Qt::DescendingOrder);
