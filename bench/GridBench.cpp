@@ -125,6 +125,18 @@ int main(int argc, char** argv) {
     // The proxy gets no view while it filters and sorts: a view would make it far slower still (each
     // removed range of rows is handed to the view), and the comparison is with the proxy's own work.
 
+    // The view alone, without the widget and its item model, for the first keystroke.
+    {
+        ui::GridView bare;
+        bare.setColumns(bench::checkoutGridColumns());
+        bare.setRegionalSettings(settings);
+        bare.setTable(&table);
+        const double k = millis([&] { bare.setFilterText(kPaymentId, QStringLiteral("k")); });
+        bare.clearFilters();
+        const double a = millis([&] { bare.setFilterText(kAirline, QStringLiteral("Ă")); });
+        std::printf("view alone (no widget), first keystroke: \"k\" %.1f ms, \"Ă\" %.1f ms\n", k, a);
+    }
+
     // Filter row: "k" then "k7" in payment_id.
     const double gridFirst = millis([&] { grid.setFilterText(kPaymentId, QStringLiteral("k")); });
     const double proxyFirst = proxyMillis([&] {

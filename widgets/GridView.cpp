@@ -71,11 +71,60 @@ void appendFolded(std::string& out, std::string_view text) {
     }
 }
 
+// Case-folds UTF-8 text where it stands; false (the text partly folded) when a character's folded
+// form has another length.
+bool foldInPlace(std::string& text) {
+    std::string folded;
+    for (std::size_t k = 0; k < text.size();) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z')
+                text[k] = static_cast<char>(b + ('a' - 'A'));
+            ++k;
+            continue;
+        }
+        std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - k);
+        folded.clear();
+        appendFolded(folded, std::string_view(text).substr(k, length));
+        if (folded.size() != length)
+            return false;
+        std::memcpy(text.data() + k, folded.data(), length);
+        k += length;
+    }
+    return true;
+}
+
 std::string foldedText(const QString& text) {
     std::string out;
     const QByteArray utf8 = text.toUtf8();
     appendFolded(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     return out;
+}
+
+// Whether a text holds any byte beyond ASCII and, if not, any capital letter; eight bytes at a time.
+void scanCase(std::string_view text, bool& ascii, bool& capital) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highBits = 0x8080808080808080ULL;
+    // Bytes below 0x80 that lie strictly between m and n (0 <= m < n <= 128) get their high bit set.
+    auto between = [](std::uint64_t x, std::uint64_t m, std::uint64_t n) {
+        return ((ones * (127 + n) - (x & ones * 127)) & ~x & ((x & ones * 127) + ones * (127 - m))) &
+               highBits;
+    };
+    std::uint64_t high = 0, caps = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+        caps |= between(word, 'A' - 1, 'Z' + 1);
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        high |= b;
+        caps |= (b >= 'A' && b <= 'Z') ? highBits : 0;
+    }
+    ascii = (high & highBits) == 0;
+    capital = caps != 0;
 }
 
 // The first eight bytes of a text as a number that orders as the bytes do.
@@ -191,15 +240,8 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
         f.useOwn();
     } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
         const std::string_view all = column->textBytes();
-        // One pass: is there any byte beyond ASCII, any capital letter?
-        unsigned char high = 0;
-        bool capital = false;
-        for (char c : all) {
-            const auto b = static_cast<unsigned char>(c);
-            high |= b;
-            capital |= static_cast<unsigned char>(b - 'A') < 26u;
-        }
-        const bool ascii = (high & 0x80) == 0;
+        bool ascii = true, capital = false;
+        scanCase(all, ascii, capital);
         if (ascii && !capital) {
             // Folding changes nothing: the column's own bytes serve.
             f.bytes = all;
@@ -212,11 +254,18 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
             f.ownEnds = column->textEnds();
             f.useOwn();
         } else {
-            f.ownBytes.reserve(all.size());
-            f.ownEnds.resize(n);
-            for (std::size_t row = 0; row < n; ++row) {
-                appendFolded(f.ownBytes, column->text(row));
-                f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+            // Folding nearly always keeps a character's length: fold the whole column in place and
+            // go row by row only when a character changes length.
+            f.ownBytes.assign(all);
+            if (foldInPlace(f.ownBytes)) {
+                f.ownEnds = column->textEnds();
+            } else {
+                f.ownBytes.clear();
+                f.ownEnds.resize(n);
+                for (std::size_t row = 0; row < n; ++row) {
+                    appendFolded(f.ownBytes, column->text(row));
+                    f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+                }
             }
             f.useOwn();
         }
@@ -450,7 +499,8 @@ void GridView::recomputeOrder() {
     // Least significant key first: each stable pass keeps the order of the passes before it.
     auto pass = [this](int column, bool descending) {
         const std::vector<std::uint32_t>& rank = ranks(column);
-        countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct, descending);
+        countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct,
+                     descending);
     };
     if (m_sortColumn >= 0)
         pass(m_sortColumn, m_sortOrder == Qt::DescendingOrder);

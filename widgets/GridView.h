@@ -137,7 +137,7 @@ private:
 
     std::vector<std::uint8_t> m_pass;      // per table row: 1 when it passes every filter
     std::vector<std::uint32_t> m_order;    // every table row in view order (sort and grouping)
-    std::vector<std::uint32_t> m_scratch; // the sorts' second buffer, kept to be used again
+    std::vector<std::uint32_t> m_scratch;  // the sorts' second buffer, kept to be used again
     std::vector<std::uint32_t> m_rows;     // m_order without the filtered-out rows
     std::vector<std::int32_t> m_dataRowOf; // per table row: its index in m_rows, -1 when filtered out
     std::vector<Group> m_groups;           // in view order (pre-order)
