@@ -1078,6 +1078,10 @@ void DataGrid::forEachViewRow(const std::function<void(const ViewRow&)>& visit) 
     d->view.forEachRow(visit);
 }
 
+QString DataGrid::groupCaption(const ViewRow& row) const {
+    return d->view.groupCaption(row);
+}
+
 int DataGrid::viewRowCount() const {
     return d->view.size();
 }

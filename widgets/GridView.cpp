@@ -641,11 +641,17 @@ int GridView::record(int viewIndex) const {
 }
 
 QString GridView::groupCaption(int viewIndex) const {
-    const DataGrid::ViewRow r = row(viewIndex);
+    return groupCaption(row(viewIndex));
+}
+
+QString GridView::groupCaption(const DataGrid::ViewRow& r) const {
+    if (r.groupColumn < 0 || r.groupColumn >= columnCount())
+        return {};
     const pg::Column* column = columnData(r.groupColumn);
-    const QString value = column ? displayText(*column, static_cast<std::size_t>(r.record),
-                                               m_columns[r.groupColumn].format, m_settings)
-                                 : QString();
+    const QString value = column && static_cast<std::size_t>(r.record) < column->size()
+                              ? displayText(*column, static_cast<std::size_t>(r.record),
+                                            m_columns[r.groupColumn].format, m_settings)
+                              : QString();
     return QStringLiteral("%1 : %2 (%3)").arg(caption(r.groupColumn), value).arg(r.count);
 }
 

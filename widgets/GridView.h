@@ -64,6 +64,7 @@ public:
     // The text of a data row's cell; a group row's caption ("caption : value (count)").
     QString cellText(int viewIndex, int gridColumn) const;
     QString groupCaption(int viewIndex) const;
+    QString groupCaption(const DataGrid::ViewRow& row) const;
 
     // Data rows that pass the filter, and the place of a record among them (-1: filtered out).
     int dataRowCount() const { return static_cast<int>(m_rows.size()); }

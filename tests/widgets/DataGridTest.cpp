@@ -222,6 +222,9 @@ TEST(DataGrid, GroupRowsCarryLevelCountAndSortWithinGroups) {
         EXPECT_EQ(r.level, r.isGroup ? r.level : 2);
     });
     EXPECT_EQ(f.grid.viewRow(0).count, 2);
+    EXPECT_EQ(f.grid.groupCaption(f.grid.viewRow(0)), QStringLiteral("KIND : A (2)"));
+    f.grid.setGroupExpanded(0, true);
+    EXPECT_EQ(f.grid.groupCaption(f.grid.viewRow(1)), QStringLiteral("suma : 0,25 (1)"));
 
     // A grouped column leaves the headers; the others keep their order.
     QList<int> shown;
