@@ -3,6 +3,7 @@
 #include "widgets/DisplayText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -11,6 +12,34 @@ namespace brindlo::ui {
 namespace {
 
 using pg::FieldKind;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+
+// Of the bytes of a word below 0x80, those strictly between m and n (0 <= m < n <= 128) get their
+// high bit set; the other bits are clear.
+constexpr std::uint64_t bytesBetween(std::uint64_t x, std::uint64_t m, std::uint64_t n) {
+    return ((kOnes * (127 + n) - (x & kOnes * 127)) & ~x & ((x & kOnes * 127) + kOnes * (127 - m))) &
+           kHighBits;
+}
+
+// Whether a text holds any byte beyond ASCII and, if not, any capital letter; eight bytes at a time.
+void scanCase(std::string_view text, bool& ascii, bool& capital) {
+    std::uint64_t high = 0, caps = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+        caps |= bytesBetween(word, 'A' - 1, 'Z' + 1);
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        high |= b;
+        caps |= (b >= 'A' && b <= 'Z') ? kHighBits : 0;
+    }
+    ascii = (high & kHighBits) == 0;
+    capital = caps != 0;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -74,8 +103,24 @@ void appendFolded(std::string& out, std::string_view text) {
 // Case-folds UTF-8 text where it stands; false (the text partly folded) when a character's folded
 // form has another length.
 bool foldInPlace(std::string& text) {
+    struct Remembered {
+        std::uint32_t key = 0, folded = 0;
+        std::size_t length = 0;
+    };
+    std::array<Remembered, 64> remembered{};
     std::string folded;
     for (std::size_t k = 0; k < text.size();) {
+        if (k + 8 <= text.size()) {
+            // Eight ASCII bytes at once: the capitals get the 0x20 bit of their small letters.
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + k, 8);
+            if ((word & kHighBits) == 0) {
+                word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                std::memcpy(text.data() + k, &word, 8);
+                k += 8;
+                continue;
+            }
+        }
         const auto b = static_cast<unsigned char>(text[k]);
         if (b < 0x80) {
             if (b >= 'A' && b <= 'Z')
@@ -85,11 +130,20 @@ bool foldInPlace(std::string& text) {
         }
         std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
         length = std::min(length, text.size() - k);
-        folded.clear();
-        appendFolded(folded, std::string_view(text).substr(k, length));
-        if (folded.size() != length)
-            return false;
-        std::memcpy(text.data() + k, folded.data(), length);
+        // The same few letters come again and again: their folded bytes are remembered.
+        std::uint32_t key = 0;
+        std::memcpy(&key, text.data() + k, length);
+        Remembered& slot = remembered[(key * 2654435761u) >> 26];
+        if (slot.key != key || slot.length != length) {
+            folded.clear();
+            appendFolded(folded, std::string_view(text).substr(k, length));
+            if (folded.size() != length)
+                return false;
+            slot.key = key;
+            slot.length = length;
+            std::memcpy(&slot.folded, folded.data(), length);
+        }
+        std::memcpy(text.data() + k, &slot.folded, length);
         k += length;
     }
     return true;
@@ -100,31 +154,6 @@ std::string foldedText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     appendFolded(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     return out;
-}
-
-// Whether a text holds any byte beyond ASCII and, if not, any capital letter; eight bytes at a time.
-void scanCase(std::string_view text, bool& ascii, bool& capital) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highBits = 0x8080808080808080ULL;
-    // Bytes below 0x80 that lie strictly between m and n (0 <= m < n <= 128) get their high bit set.
-    auto between = [](std::uint64_t x, std::uint64_t m, std::uint64_t n) {
-        return ((ones * (127 + n) - (x & ones * 127)) & ~x & ((x & ones * 127) + ones * (127 - m))) &
-               highBits;
-    };
-    std::uint64_t high = 0, caps = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        high |= word;
-        caps |= between(word, 'A' - 1, 'Z' + 1);
-    }
-    for (; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        high |= b;
-        caps |= (b >= 'A' && b <= 'Z') ? highBits : 0;
-    }
-    ascii = (high & highBits) == 0;
-    capital = caps != 0;
 }
 
 // The first eight bytes of a text as a number that orders as the bytes do.
@@ -246,13 +275,6 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
             // Folding changes nothing: the column's own bytes serve.
             f.bytes = all;
             f.ends = column->textEnds().data();
-        } else if (ascii) {
-            f.ownBytes.assign(all);
-            for (char& c : f.ownBytes)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + ('a' - 'A'));
-            f.ownEnds = column->textEnds();
-            f.useOwn();
         } else {
             // Folding nearly always keeps a character's length: fold the whole column in place and
             // go row by row only when a character changes length.
