@@ -125,6 +125,18 @@ int main(int argc, char** argv) {
     // The proxy gets no view while it filters and sorts: a view would make it far slower still (each
     // removed range of rows is handed to the view), and the comparison is with the proxy's own work.
 
+    // The view alone, without the widget and its item model, for the first keystroke.
+    {
+        ui::GridView bare;
+        bare.setColumns(bench::checkoutGridColumns());
+        bare.setRegionalSettings(settings);
+        bare.setTable(&table);
+        const double k = millis([&] { bare.setFilterText(kPaymentId, QStringLiteral("k")); });
+        bare.clearFilters();
+        const double a = millis([&] { bare.setFilterText(kAirline, QStringLiteral("Ă")); });
+        std::printf("view alone (no widget), first keystroke: \"k\" %.1f ms, \"Ă\" %.1f ms\n", k, a);
+    }
+
     // Filter row: "k" then "k7" in payment_id.
     const double gridFirst = millis([&] { grid.setFilterText(kPaymentId, QStringLiteral("k")); });
     const double proxyFirst = proxyMillis([&] {
@@ -148,17 +160,20 @@ int main(int argc, char** argv) {
     grid.clearFilters();
     proxy.setFilterFixedString(QString());
 
-    // A column of mixed case and letters beyond ASCII: "ă" in compania_aeriana.
-    proxy.setFilterKeyColumn(kAirline);
+    // A column of mixed case and letters beyond ASCII: "ă" in compania_aeriana, on a fresh proxy (an
+    // existing one removes the rows left out one range at a time, which costs it far more).
+    QSortFilterProxyModel freshProxy;
+    freshProxy.setSourceModel(&source);
+    freshProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    freshProxy.setFilterKeyColumn(kAirline);
     const double gridAirline = millis([&] { grid.setFilterText(kAirline, QStringLiteral("Ă")); });
     const double proxyAirline = proxyMillis([&] {
-        proxy.setFilterFixedString(QStringLiteral("Ă"));
-        proxy.rowCount();
+        freshProxy.setFilterFixedString(QStringLiteral("Ă"));
+        freshProxy.rowCount();
     });
-    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), proxy.rowCount());
+    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), freshProxy.rowCount());
     report("filter keystroke, first (\"Ă\", compania_aeriana)", gridAirline, proxyAirline);
     grid.clearFilters();
-    proxy.setFilterFixedString(QString());
 
     // Sort by payment_id (distinct texts), first time and again the other way.
     const double gridSort = millis([&] { grid.sortBy(kPaymentId, Qt::AscendingOrder); });

@@ -898,7 +898,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->afterChange();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid() {
+    // The table and its headers paint from d and call back into it: they go while d is still there.
+    delete d->table;
+}
 
 void DataGrid::setColumns(QList<GridColumn> columns) {
     d->updating = true;
@@ -1073,6 +1076,10 @@ QList<DataGrid::ViewColumn> DataGrid::viewColumns() const {
 
 void DataGrid::forEachViewRow(const std::function<void(const ViewRow&)>& visit) const {
     d->view.forEachRow(visit);
+}
+
+QString DataGrid::groupCaption(const ViewRow& row) const {
+    return d->view.groupCaption(row);
 }
 
 int DataGrid::viewRowCount() const {

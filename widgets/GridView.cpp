@@ -3,6 +3,7 @@
 #include "widgets/DisplayText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -11,6 +12,34 @@ namespace brindlo::ui {
 namespace {
 
 using pg::FieldKind;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+
+// Of the bytes of a word below 0x80, those strictly between m and n (0 <= m < n <= 128) get their
+// high bit set; the other bits are clear.
+constexpr std::uint64_t bytesBetween(std::uint64_t x, std::uint64_t m, std::uint64_t n) {
+    return ((kOnes * (127 + n) - (x & kOnes * 127)) & ~x & ((x & kOnes * 127) + kOnes * (127 - m))) &
+           kHighBits;
+}
+
+// Whether a text holds any byte beyond ASCII and, if not, any capital letter; eight bytes at a time.
+void scanCase(std::string_view text, bool& ascii, bool& capital) {
+    std::uint64_t high = 0, caps = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+        caps |= bytesBetween(word, 'A' - 1, 'Z' + 1);
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        high |= b;
+        caps |= (b >= 'A' && b <= 'Z') ? kHighBits : 0;
+    }
+    ascii = (high & kHighBits) == 0;
+    capital = caps != 0;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -71,6 +100,55 @@ void appendFolded(std::string& out, std::string_view text) {
     }
 }
 
+// Case-folds UTF-8 text where it stands; false (the text partly folded) when a character's folded
+// form has another length.
+bool foldInPlace(std::string& text) {
+    struct Remembered {
+        std::uint32_t key = 0, folded = 0;
+        std::size_t length = 0;
+    };
+    std::array<Remembered, 64> remembered{};
+    std::string folded;
+    for (std::size_t k = 0; k < text.size();) {
+        if (k + 8 <= text.size()) {
+            // Eight ASCII bytes at once: the capitals get the 0x20 bit of their small letters.
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + k, 8);
+            if ((word & kHighBits) == 0) {
+                word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                std::memcpy(text.data() + k, &word, 8);
+                k += 8;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(text[k]);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z')
+                text[k] = static_cast<char>(b + ('a' - 'A'));
+            ++k;
+            continue;
+        }
+        std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - k);
+        // The same few letters come again and again: their folded bytes are remembered.
+        std::uint32_t key = 0;
+        std::memcpy(&key, text.data() + k, length);
+        Remembered& slot = remembered[(key * 2654435761u) >> 26];
+        if (slot.key != key || slot.length != length) {
+            folded.clear();
+            appendFolded(folded, std::string_view(text).substr(k, length));
+            if (folded.size() != length)
+                return false;
+            slot.key = key;
+            slot.length = length;
+            std::memcpy(&slot.folded, folded.data(), length);
+        }
+        std::memcpy(text.data() + k, &slot.folded, length);
+        k += length;
+    }
+    return true;
+}
+
 std::string foldedText(const QString& text) {
     std::string out;
     const QByteArray utf8 = text.toUtf8();
@@ -87,20 +165,20 @@ std::uint64_t prefixKey(std::string_view text) {
 }
 
 // Stable counting sort of `order` by `rank` (ranks below `distinct`), descending when asked.
-void countingSort(std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& rank,
-                  std::uint32_t distinct, bool descending) {
+void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
+                  const std::vector<std::uint32_t>& rank, std::uint32_t distinct, bool descending) {
     std::vector<std::uint32_t> start(static_cast<std::size_t>(distinct) + 1, 0);
     for (std::uint32_t row : order) {
         const std::uint32_t r = rank[row];
         ++start[(descending ? distinct - 1 - r : r) + 1];
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> sorted(order.size());
+    scratch.resize(order.size());
     for (std::uint32_t row : order) {
         const std::uint32_t r = rank[row];
-        sorted[start[descending ? distinct - 1 - r : r]++] = row;
+        scratch[start[descending ? distinct - 1 - r : r]++] = row;
     }
-    order.swap(sorted);
+    order.swap(scratch);
 }
 
 // Ranks from a permutation sorted by key: equal neighbours share a rank.
@@ -186,32 +264,30 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
     FoldedTexts& f = cache.folded;
     const pg::Column* column = columnData(gridColumn);
     const DisplayFormat format = m_columns[gridColumn].format;
-    f.ownEnds.resize(n);
     if (!column) {
-        std::fill(f.ownEnds.begin(), f.ownEnds.end(), 0u);
+        f.ownEnds.assign(n, 0u);
         f.useOwn();
     } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
         const std::string_view all = column->textBytes();
-        const bool ascii = std::all_of(all.begin(), all.end(), [](char c) { return (c & 0x80) == 0; });
-        const bool lower =
-            ascii && std::none_of(all.begin(), all.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-        if (lower) {
+        bool ascii = true, capital = false;
+        scanCase(all, ascii, capital);
+        if (ascii && !capital) {
             // Folding changes nothing: the column's own bytes serve.
             f.bytes = all;
             f.ends = column->textEnds().data();
-            std::vector<std::uint32_t>().swap(f.ownEnds);
-        } else if (ascii) {
-            f.ownBytes.assign(all);
-            for (char& c : f.ownBytes)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + ('a' - 'A'));
-            f.ownEnds = column->textEnds();
-            f.useOwn();
         } else {
-            f.ownBytes.reserve(all.size());
-            for (std::size_t row = 0; row < n; ++row) {
-                appendFolded(f.ownBytes, column->text(row));
-                f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+            // Folding nearly always keeps a character's length: fold the whole column in place and
+            // go row by row only when a character changes length.
+            f.ownBytes.assign(all);
+            if (foldInPlace(f.ownBytes)) {
+                f.ownEnds = column->textEnds();
+            } else {
+                f.ownBytes.clear();
+                f.ownEnds.resize(n);
+                for (std::size_t row = 0; row < n; ++row) {
+                    appendFolded(f.ownBytes, column->text(row));
+                    f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+                }
             }
             f.useOwn();
         }
@@ -219,6 +295,7 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
         // Neighbouring rows often hold the same value (a date, a currency): its text is worked out once.
         std::string text;
         std::size_t previous = SIZE_MAX;
+        f.ownEnds.resize(n);
         for (std::size_t row = 0; row < n; ++row) {
             const std::uint32_t begin = static_cast<std::uint32_t>(f.ownBytes.size());
             const bool same =
@@ -380,29 +457,37 @@ void GridView::narrowFilter(int gridColumn) {
 
 void GridView::recomputeFilter() {
     const std::size_t n = rowCountOfTable();
-    m_pass.assign(n, 1);
-    std::vector<std::uint8_t> hit;
-    for (int c = 0; c < columnCount(); ++c) {
-        const std::string& pattern = m_cache[static_cast<std::size_t>(c)].filter;
-        if (pattern.empty())
-            continue;
-        // One pass over the column's texts: every match marks its row, unless it runs into the next row.
-        const FoldedTexts& f = folded(c);
-        const std::string_view all = f.bytes;
-        hit.assign(n, 0);
-        std::size_t row = 0;
-        for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
-            while (f.ends[row] <= at)
-                ++row;
-            if (at + pattern.size() <= f.ends[row]) {
-                hit[row] = 1;
-                at = f.ends[row];
-            } else {
-                ++at;
-            }
+    std::vector<int> active;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!m_cache[static_cast<std::size_t>(c)].filter.empty())
+            active.push_back(c);
+    if (active.empty()) {
+        m_pass.assign(n, 1);
+        return;
+    }
+    // The first condition in one pass over the column's texts: every match marks its row, unless it
+    // runs into the next row. The others then re-test only the rows that passed.
+    m_pass.assign(n, 0);
+    const FoldedTexts& f = folded(active.front());
+    const std::string& pattern = m_cache[static_cast<std::size_t>(active.front())].filter;
+    const std::string_view all = f.bytes;
+    std::size_t row = 0;
+    for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
+        while (f.ends[row] <= at)
+            ++row;
+        if (at + pattern.size() <= f.ends[row]) {
+            m_pass[row] = 1;
+            at = f.ends[row];
+        } else {
+            ++at;
         }
+    }
+    for (std::size_t i = 1; i < active.size(); ++i) {
+        const FoldedTexts& other = folded(active[i]);
+        const std::string& text = m_cache[static_cast<std::size_t>(active[i])].filter;
         for (std::size_t r = 0; r < n; ++r)
-            m_pass[r] &= hit[r];
+            if (m_pass[r] && other.at(r).find(text) == std::string_view::npos)
+                m_pass[r] = 0;
     }
 }
 
@@ -436,7 +521,8 @@ void GridView::recomputeOrder() {
     // Least significant key first: each stable pass keeps the order of the passes before it.
     auto pass = [this](int column, bool descending) {
         const std::vector<std::uint32_t>& rank = ranks(column);
-        countingSort(m_order, rank, m_cache[static_cast<std::size_t>(column)].distinct, descending);
+        countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct,
+                     descending);
     };
     if (m_sortColumn >= 0)
         pass(m_sortColumn, m_sortOrder == Qt::DescendingOrder);
@@ -577,11 +663,17 @@ int GridView::record(int viewIndex) const {
 }
 
 QString GridView::groupCaption(int viewIndex) const {
-    const DataGrid::ViewRow r = row(viewIndex);
+    return groupCaption(row(viewIndex));
+}
+
+QString GridView::groupCaption(const DataGrid::ViewRow& r) const {
+    if (r.groupColumn < 0 || r.groupColumn >= columnCount())
+        return {};
     const pg::Column* column = columnData(r.groupColumn);
-    const QString value = column ? displayText(*column, static_cast<std::size_t>(r.record),
-                                               m_columns[r.groupColumn].format, m_settings)
-                                 : QString();
+    const QString value = column && static_cast<std::size_t>(r.record) < column->size()
+                              ? displayText(*column, static_cast<std::size_t>(r.record),
+                                            m_columns[r.groupColumn].format, m_settings)
+                              : QString();
     return QStringLiteral("%1 : %2 (%3)").arg(caption(r.groupColumn), value).arg(r.count);
 }
 

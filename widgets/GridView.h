@@ -64,6 +64,7 @@ public:
     // The text of a data row's cell; a group row's caption ("caption : value (count)").
     QString cellText(int viewIndex, int gridColumn) const;
     QString groupCaption(int viewIndex) const;
+    QString groupCaption(const DataGrid::ViewRow& row) const;
 
     // Data rows that pass the filter, and the place of a record among them (-1: filtered out).
     int dataRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -137,6 +138,7 @@ private:
 
     std::vector<std::uint8_t> m_pass;      // per table row: 1 when it passes every filter
     std::vector<std::uint32_t> m_order;    // every table row in view order (sort and grouping)
+    std::vector<std::uint32_t> m_scratch;  // the sorts' second buffer, kept to be used again
     std::vector<std::uint32_t> m_rows;     // m_order without the filtered-out rows
     std::vector<std::int32_t> m_dataRowOf; // per table row: its index in m_rows, -1 when filtered out
     std::vector<Group> m_groups;           // in view order (pre-order)

@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "widgets/GridModel.h"
+#include "widgets/GridView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>
@@ -221,6 +222,9 @@ TEST(DataGrid, GroupRowsCarryLevelCountAndSortWithinGroups) {
         EXPECT_EQ(r.level, r.isGroup ? r.level : 2);
     });
     EXPECT_EQ(f.grid.viewRow(0).count, 2);
+    EXPECT_EQ(f.grid.groupCaption(f.grid.viewRow(0)), QStringLiteral("KIND : A (2)"));
+    f.grid.setGroupExpanded(0, true);
+    EXPECT_EQ(f.grid.groupCaption(f.grid.viewRow(1)), QStringLiteral("suma : 0,25 (1)"));
 
     // A grouped column leaves the headers; the others keep their order.
     QList<int> shown;
@@ -374,4 +378,39 @@ TEST(DataGrid, WhatTheUserTypesAndClicksActsOnTheView) {
     QTest::keyClick(table, Qt::Key_Minus);
     EXPECT_EQ(f.grid.viewRowCount(), 2);
     EXPECT_EQ(f.table.rowCount(), 6u);
+}
+
+TEST(GridView, FilterFoldsCaseAlikeWhateverTheColumnHolds) {
+    // Columns long enough for the word-at-a-time scan; each takes another way to its folded texts.
+    struct Case {
+        const char* name;
+        std::vector<const char*> texts;
+        const char* filter;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"lower-case ASCII", {"alpha-beta-gamma", "delta-epsilon-zeta", "eta"}, "GAMMA", {0}},
+        {"capitals after the first word",
+         {"alpha-beta-GAMMA", "delta-epsilon-zeta-Gamma", "eta"},
+         "gamma",
+         {0, 1}},
+        {"beyond ASCII", {"alpha-beta-ȚARĂ", "delta-epsilon-țară", "Ţara"}, "țară", {0, 1}},
+        {"a letter whose folding is longer",
+         {"ȘTEFAN-ẞ-ANNA", "ștefan-ß-anna", "ȘTEFAN"},
+         "ștefan-ß",
+         {0, 1}},
+    };
+    for (const Case& c : cases) {
+        pg::ColumnTable table({pg::memoField(QStringLiteral("t"))});
+        for (const char* text : c.texts)
+            table.column(0).appendText(text);
+        ui::GridView view;
+        view.setColumns({{QStringLiteral("t"), {}, 50, DisplayFormat::Text}});
+        view.setTable(&table);
+        view.setFilterText(0, QString::fromUtf8(c.filter));
+        std::vector<int> records;
+        for (int i = 0; i < view.size(); ++i)
+            records.push_back(view.record(i));
+        EXPECT_EQ(records, c.expected) << c.name;
+    }
 }
