@@ -4,32 +4,13 @@
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
 #include "widgets/Dialogs.h"
+#include "widgets/WaitCursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <stdexcept>
 
 namespace brindlo::checkout {
 
 namespace {
-
-// The wait cursor for the duration of a long piece of work (only where a GUI application runs).
-class WaitCursor {
-public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_active;
-};
 
 void requireOpenList(const TransactionList& list) {
     if (!list.isOpen())
@@ -55,7 +36,7 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
         return chosen.toStdString();
     });
     {
-        WaitCursor wait;
+        const ui::WaitCursor wait;
         sheet::loadWorkbook(spreadsheet, path, /*clearFirst=*/true);
         try {
             storeCheckoutReport(spreadsheet, conKiv, settings);
@@ -88,7 +69,7 @@ void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, c
     requireOpenList(list);
     appendLogLine(QString::fromUtf8(kGenerationStartLine));
     try {
-        WaitCursor wait;
+        const ui::WaitCursor wait;
         pg::Command command(conKiv, QStringLiteral("o_checkout_ins_kiv"),
                             QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
         command.setParam(QStringLiteral("pEmitent"), user);
