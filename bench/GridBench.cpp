@@ -7,6 +7,7 @@
 //        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped; with a
 //                                                       picture file, saves the window and quits
 #include "bench/CheckoutTable.h"
+#include "checkout/TransactionGrid.h"
 #include "widgets/GridModel.h"
 #include "widgets/GridView.h"
 
@@ -64,7 +65,7 @@ int show(std::size_t rows, const char* picture) {
         s.selection = style(QColor(49, 106, 197), Qt::white);
         return s;
     }());
-    grid->setColumns(bench::checkoutGridColumns());
+    grid->setColumns(checkout::transactionGridColumns());
     grid->setTable(&table);
     grid->setFilterText(kPaymentId, QStringLiteral("K7"));
     grid->setGrouping({kActionType, 3});
@@ -109,12 +110,12 @@ int main(int argc, char** argv) {
 
     ui::DataGrid grid;
     grid.setRegionalSettings(settings);
-    grid.setColumns(bench::checkoutGridColumns());
+    grid.setColumns(checkout::transactionGridColumns());
     grid.setTable(&table);
     grid.resize(1280, 600);
 
     ui::GridView flat;
-    flat.setColumns(bench::checkoutGridColumns());
+    flat.setColumns(checkout::transactionGridColumns());
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
     ui::GridModel source(flat);
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     // The view alone, without the widget and its item model, for the first keystroke.
     {
         ui::GridView bare;
-        bare.setColumns(bench::checkoutGridColumns());
+        bare.setColumns(checkout::transactionGridColumns());
         bare.setRegionalSettings(settings);
         bare.setTable(&table);
         const double k = millis([&] { bare.setFilterText(kPaymentId, QStringLiteral("k")); });
