@@ -244,8 +244,8 @@ private:
         ++m_row;
     }
 
-    // "caption: value (count)" in the first column. The grouped column may be hidden from the view:
-    // it is found among the grid's columns.
+    // "caption : value (count)" in the first column, as the grid shows it. The grouped column may be hidden
+    // from the view: it is found among the grid's columns.
     void writeGroupCaption(const DataGrid::ViewRow& row) {
         if (m_columns.isEmpty())
             return;
@@ -259,8 +259,8 @@ private:
                       : ui::displayText(table->column(field), static_cast<std::size_t>(row.record),
                                         grouped.format, m_settings);
         const QString caption = grouped.caption.isEmpty() ? grouped.field : grouped.caption;
-        const QString text =
-            caption + QStringLiteral(": ") + value + QStringLiteral(" (") + QString::number(row.count) + u')';
+        const QString text = caption + QStringLiteral(" : ") + value + QStringLiteral(" (") +
+                             QString::number(row.count) + u')';
         writeText(0, text.toStdString(), m_bold);
     }
 

@@ -340,9 +340,9 @@ TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
     // Every group expanded, with its caption, value and count, its rows below it in table order.
     const QList<QStringList> sheet = inView(plainSheet());
     const auto group = [](const char* text) { return QStringList{QString::fromUtf8(text)}; };
-    const QList<QStringList> expected{sheet[0], group("s:holding_currency: EUR (2)"), sheet[1],
-                                      sheet[3], group("s:holding_currency: RON (2)"), sheet[2],
-                                      sheet[5], group("s:holding_currency: USD (1)"), sheet[4]};
+    const QList<QStringList> expected{sheet[0], group("s:holding_currency : EUR (2)"), sheet[1],
+                                      sheet[3], group("s:holding_currency : RON (2)"), sheet[2],
+                                      sheet[5], group("s:holding_currency : USD (1)"), sheet[4]};
     EXPECT_EQ(exported(), expected);
 
     // The outline as an independent reader sees it: group rows at level 0, their rows at 1, summary
