@@ -3,7 +3,8 @@
 // straight from the table. Prints the best time of each over REPEAT runs (default 2), their ratio and
 // the peak memory each adds above what the process held before it (Linux: VmHWM after clear_refs).
 //
-// Usage: brindlo-bench-export-grid [ROWS] [FOLDER]   (QT_QPA_PLATFORM=offscreen when there is no display)
+// Usage: [REPEAT=n] [GROUP=column] brindlo-bench-export-grid [ROWS] [FOLDER]
+//        (QT_QPA_PLATFORM=offscreen when there is no display)
 #include "checkout/TransactionExport.h"
 #include "pg/ColumnTable.h"
 #include "widgets/DataGrid.h"
@@ -235,6 +236,12 @@ int main(int argc, char** argv) {
         columns.append({QString::fromLatin1(c.field), {}, c.width, c.format});
     grid.setColumns(columns);
     grid.setTable(&table);
+    // GROUP=N: the export's view grouped by grid column N (the bare loop writes no group rows).
+    if (qEnvironmentVariableIsSet("GROUP")) {
+        const int column = qEnvironmentVariableIntValue("GROUP");
+        grid.setGrouping({column});
+        std::printf("export grouped by %s: %d view rows\n", kColumns[column].field, grid.viewRowCount());
+    }
 
     const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
     const QString bare = QDir(folder).filePath(QStringLiteral("bench-bare.xlsx"));
