@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("GROUP")) {
         const int column = qEnvironmentVariableIntValue("GROUP");
         grid.setGrouping({column});
-        std::printf("export grouped by %s (%d rows shown, groups as the user left them)\n", kColumns[column].field, grid.viewRowCount());
+        std::printf("export grouped by %s (%d rows shown, groups as the user left them)\n",
+                    kColumns[column].field, grid.viewRowCount());
     }
 
     const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
