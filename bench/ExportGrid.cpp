@@ -218,7 +218,7 @@ template <class Run> void measure(Measure& best, Run&& run) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
@@ -263,4 +263,13 @@ int main(int argc, char** argv) {
     QFile::remove(bare);
     QFile::remove(exported);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brindlo-bench-export-grid: %s\n", e.what());
+        return 1;
+    }
 }
