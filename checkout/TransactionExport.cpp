@@ -1,6 +1,7 @@
 #include "checkout/TransactionExport.h"
 
 #include "platform/AppDataFolders.h"
+#include "platform/NumericLocale.h"
 #include "platform/ShellOpen.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
@@ -342,6 +343,9 @@ struct WorkbookDeleter {
 
 void writeGridWorkbook(const DataGrid& grid, const QString& path,
                        const platform::RegionalSettings& settings) {
+    // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
+    // which no reader takes.
+    const platform::ClassicNumbers classicNumbers;
     SiblingFile file(path);
 
     // The rows wait in a temporary file of the system's temporary folder until the workbook is closed
@@ -374,7 +378,7 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path,
 void exportTransactionGrid(QWidget* parent, int recordCount, const DataGrid& grid,
                            const platform::RegionalSettings& settings) {
     if (recordCount == 0)
-        throw ExportError(QStringLiteral("Nu aveti inregistrari, apasati butonul \"Cauta\""));
+        throw ExportError(QString::fromUtf8(kNothingToExportMessage));
     const QString chosen = ui::chooseSaveFileName(parent, QStringLiteral("*.xlsx"),
                                                   proposedExportFileName(QDate::currentDate(), settings));
     if (chosen.isEmpty())

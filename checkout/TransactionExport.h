@@ -21,6 +21,9 @@ public:
     explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// What the export says when the transaction list holds no record (or is closed).
+inline constexpr const char* kNothingToExportMessage = "Nu aveti inregistrari, apasati butonul \"Cauta\"";
+
 // The name the save dialog proposes: "Export_tranzactii_Checkout_<today in the user's short date
 // format>.xlsx" in the public application-data folder (asked afresh at every call).
 QString proposedExportFileName(const QDate& today, const platform::RegionalSettings& settings);

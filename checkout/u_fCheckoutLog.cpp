@@ -1,12 +1,308 @@
 #include "checkout/u_fCheckoutLog.h"
 
+#include "checkout/TransactionExport.h"
+#include "checkout/TransactionGrid.h"
+#include "platform/RegionalSettings.h"
+#include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
+#include "widgets/Anchors.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/FitText.h"
+#include "widgets/WaitCursor.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+using brindlo::pg::Query;
+using brindlo::ui::Anchor;
+using brindlo::ui::DataGrid;
+using brindlo::ui::DisplayFormat;
+using brindlo::ui::GridColumn;
 
 TfCheckoutLog* fCheckoutLog = nullptr;
 
-TfCheckoutLog::TfCheckoutLog(QWidget* owner)
-    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutLog>()) {
-    ui->setupUi(this);
+// A display-only editor and the field of the current row it shows.
+struct TfCheckoutLog::Binding {
+    const Query* query;
+    int field;
+    QWidget* editor;
+};
+
+namespace {
+
+// The oldest date the date editors show; they show it as a blank (a null value).
+const QDate kBlankDate(100, 1, 1);
+
+// The lines grid's columns, left to right.
+QList<GridColumn> lineColumns() {
+    QList<GridColumn> columns;
+    for (const auto& [field, width] : {std::pair{"scv", 31},
+                                       {"articol", 332},
+                                       {"cant", 44},
+                                       {"um", 36},
+                                       {"pret", 115},
+                                       {"proc_tva", 61},
+                                       {"activitate", 64},
+                                       {"loc", 110},
+                                       {"detaliu_articol", 191},
+                                       {"detaliu_text", 250}})
+        columns.append({QString::fromLatin1(field), QString(), width, DisplayFormat::Text});
+    return columns;
 }
 
-TfCheckoutLog::~TfCheckoutLog() = default;
+// The small calculator drawn in the numeric editors, which show their value only.
+QIcon calculatorIcon() {
+    QPixmap pixmap(14, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(80, 80, 80));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(1, 0, 12, 15);
+    p.setBrush(QColor(200, 225, 200));
+    p.drawRect(3, 2, 8, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 80, 80));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            p.drawRect(3 + column * 3, 7 + row * 3, 2, 2);
+    return QIcon(pixmap);
+}
+
+// Keeps a check box to showing its value: the mouse and the keyboard cannot toggle it.
+class DisplayOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+} // namespace
+
+TfCheckoutLog::TfCheckoutLog(QWidget* owner) : TfCheckoutLog(dmCon->conKiv, owner) {}
+
+TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutLog>()),
+      m_data(std::make_unique<brindlo::checkout::CheckoutLogData>(conKiv)) {
+    ui->setupUi(this);
+    setUpLayout();
+    setUpGrids();
+    bindEditors(ui->GroupBox2, m_data->dsDocFinanciar());
+    bindEditors(ui->GroupBox3, m_data->dsDocComercial());
+
+    m_data->dsLogCheckout().setChangeHandler([this](Query::Change change) { listChanged(change); });
+    m_data->dsDocFinanciar().setChangeHandler(
+        [this](Query::Change) { showCurrentRow(m_data->dsDocFinanciar()); });
+    m_data->dsDocComercial().setChangeHandler(
+        [this](Query::Change) { showCurrentRow(m_data->dsDocComercial()); });
+    m_data->dsDocPozComercial().setChangeHandler([this](Query::Change change) {
+        if (change == Query::Change::Rows)
+            ui->cxGrid2->reload();
+    });
+    connect(ui->cxGrid1, &DataGrid::focusedRecordChanged, this, [this](int record) {
+        brindlo::ui::runHandler(this, [&] { m_data->setCurrentTransaction(record); });
+    });
+    connect(ui->ButtonCauta, &QPushButton::clicked, this, &TfCheckoutLog::ButtonCautaClick);
+    connect(ui->ButtonPreluareFisierExcel, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonPreluareFisierExcelClick);
+    connect(ui->ButtonInchidePanel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonInchidePanelClick);
+    connect(ui->ButtonGenereazaDocumenteKIV, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonGenereazaDocumenteKIVClick);
+    connect(ui->ButtonExportExcel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonExportExcelClick);
+
+    showCurrentRow(m_data->dsDocFinanciar());
+    showCurrentRow(m_data->dsDocComercial());
+    FormCreate();
+    for (QWidget* container : std::initializer_list<QWidget*>{ui->Panel1, ui->GroupBox1, ui->TabSheet1,
+                                                              ui->GroupBox2, ui->GroupBox3, ui->Panel2})
+        brindlo::ui::fitCaptions(container);
+}
+
+TfCheckoutLog::~TfCheckoutLog() {
+    // From here on no dataset may reach the controls being destroyed.
+    for (Query* query : {&m_data->dsLogCheckout(), &m_data->dsDocFinanciar(), &m_data->dsDocComercial(),
+                         &m_data->dsDocPozComercial()})
+        query->setChangeHandler({});
+}
+
+void TfCheckoutLog::FormCreate() {
+    setStartDate(brindlo::checkout::defaultStartDate(QDate::currentDate()));
+}
+
+void TfCheckoutLog::setUpLayout() {
+    const auto& settings = brindlo::platform::systemRegionalSettings();
+    const QString shortDate = QString::fromStdString(settings.shortDateFormat);
+    ui->cxDateEditDataIncep->setDisplayFormat(shortDate);
+
+    QFont bold = ui->PageControl1->tabBar()->font();
+    bold.setBold(true);
+    ui->PageControl1->tabBar()->setFont(bold);
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->Panel2->hide();
+
+    // The sizes the positions were designed for, with the bottom panel shown; the layout and the
+    // anchors take over from there.
+    ui->Panel1->resize(1284, 726 - 198);
+    ui->Panel2->resize(1284, 198);
+    for (QWidget* page : {ui->TabSheet1, ui->TabSheet2})
+        page->resize(1274, 430);
+    m_anchors = new brindlo::ui::Anchors(this);
+    const auto all = Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom;
+    m_anchors->anchor(ui->Memo1, Anchor::Left | Anchor::Top | Anchor::Right);
+    m_anchors->anchor(ui->PageControl1, all);
+    m_anchors->anchor(ui->cxGrid1, all);
+    m_anchors->anchor(ui->Label2, Anchor::Left | Anchor::Bottom);
+    m_anchors->anchor(ui->cxDBMemo1, Anchor::Left | Anchor::Right | Anchor::Bottom);
+    m_anchors->anchor(ui->GroupBox2, Anchor::Left | Anchor::Top | Anchor::Right);
+    m_anchors->anchor(ui->GroupBox3, all);
+    m_anchors->anchor(ui->cxGrid2, all);
+    m_anchors->anchor(ui->dxSpreadSheet1, all);
+    resize(1284, 726);
+}
+
+void TfCheckoutLog::setUpGrids() {
+    ui->cxGrid1->setColumns(brindlo::checkout::transactionGridColumns());
+    ui->cxGrid1->setGroupByBoxVisible(true);
+    ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
+    ui->cxGrid2->setColumns(lineColumns());
+    ui->cxGrid2->setGroupByBoxVisible(false);
+    ui->cxGrid2->setTable(&m_data->dsDocPozComercial().table());
+    if (dmCon)
+        for (DataGrid* grid : {ui->cxGrid1, ui->cxGrid2})
+            grid->setGridStyleSheet(dmCon->GridTableViewStyleSheetDevExpress);
+}
+
+void TfCheckoutLog::bindEditors(QWidget* group, Query& query) {
+    // The editors are named <kind><group>_<field>: cxDBTextEditFinanciar_nr_doc shows nr_doc.
+    const QIcon calculator = calculatorIcon();
+    auto* displayOnly = new DisplayOnly(group);
+    for (QWidget* editor : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString name = editor->objectName();
+        if (!name.startsWith(QLatin1String("cxDB")))
+            continue;
+        const int field = query.fieldIndex(name.mid(name.indexOf(u'_') + 1));
+        Q_ASSERT(field >= 0);
+        m_bindings.push_back({&query, field, editor});
+        if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+            date->setDisplayFormat(ui->cxDateEditDataIncep->displayFormat());
+            date->setMinimumDate(kBlankDate);
+            date->setSpecialValueText(QStringLiteral(" "));
+        } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+            check->installEventFilter(displayOnly);
+        } else if (name.startsWith(QLatin1String("cxDBCalcEdit"))) {
+            static_cast<QLineEdit*>(editor)->addAction(calculator, QLineEdit::TrailingPosition);
+        }
+    }
+}
+
+void TfCheckoutLog::showCurrentRow(const Query& query) {
+    const auto& settings = brindlo::platform::systemRegionalSettings();
+    const int row = query.currentRow();
+    for (const Binding& b : m_bindings) {
+        if (b.query != &query)
+            continue;
+        const brindlo::pg::Column& column = query.table().column(b.field);
+        const bool blank = row < 0 || column.isNull(static_cast<std::size_t>(row));
+        const auto r = static_cast<std::size_t>(row);
+        if (auto* date = qobject_cast<QDateEdit*>(b.editor))
+            date->setDate(blank ? kBlankDate : brindlo::pg::Column::dateOf(column.integer(r)));
+        else if (auto* check = qobject_cast<QCheckBox*>(b.editor))
+            check->setChecked(!blank && column.integer(r) != 0);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.editor))
+            memo->setPlainText(blank ? QString() : column.qtext(r));
+        else if (auto* edit = qobject_cast<QLineEdit*>(b.editor)) {
+            edit->setText(blank ? QString()
+                                : brindlo::ui::displayText(column, r, DisplayFormat::Text, settings));
+            edit->setCursorPosition(0); // a value longer than the editor shows its beginning
+        }
+    }
+}
+
+void TfCheckoutLog::listChanged(Query::Change change) {
+    Query& list = m_data->dsLogCheckout();
+    if (change == Query::Change::Rows) {
+        // The grid shows the new rows; its focused row, which need not be the first record when the
+        // view is sorted or grouped, becomes the current transaction.
+        {
+            const QSignalBlocker quiet(ui->cxGrid1);
+            ui->cxGrid1->reload();
+        }
+        m_data->setCurrentTransaction(ui->cxGrid1->focusedRecord());
+    }
+    const QVariant error = list.value(QStringLiteral("err_ins_kiv"));
+    ui->cxDBMemo1->setPlainText(error.toString());
+}
+
+void TfCheckoutLog::ButtonCautaClick() {
+    brindlo::ui::runHandler(this, [&] {
+        const brindlo::ui::WaitCursor wait;
+        m_data->search(startDate());
+    });
+}
+
+brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
+    return {[this] { return m_data->isListOpen(); }, [this] { m_data->refreshList(); }};
+}
+
+void TfCheckoutLog::ButtonPreluareFisierExcelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::importCheckoutReport(
+            m_data->dsLogCheckout().connection(), transactionList(), ui->dxSpreadSheet1->content(),
+            [this] { ui->Panel2->show(); }, this);
+    });
+}
+
+void TfCheckoutLog::ButtonInchidePanelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::closeReportPanel(ui->dxSpreadSheet1->content(), [this] { ui->Panel2->hide(); });
+    });
+}
+
+void TfCheckoutLog::ButtonGenereazaDocumenteKIVClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::generateKivDocuments(
+            m_data->dsLogCheckout().connection(), transactionList(), dmCon ? dmCon->glUser : QString(),
+            [this](const QString& line) { ui->Memo1->appendPlainText(line); });
+    });
+}
+
+void TfCheckoutLog::ButtonExportExcelClick() {
+    brindlo::ui::runHandler(
+        this, [&] { brindlo::checkout::exportTransactionGrid(this, m_data->recordCount(), *ui->cxGrid1); });
+}
+
+brindlo::ui::DataGrid* TfCheckoutLog::cxGrid1() const {
+    return ui->cxGrid1;
+}
+brindlo::ui::DataGrid* TfCheckoutLog::cxGrid2() const {
+    return ui->cxGrid2;
+}
+QWidget* TfCheckoutLog::Panel2() const {
+    return ui->Panel2;
+}
+brindlo::ui::SpreadsheetView* TfCheckoutLog::dxSpreadSheet1() const {
+    return ui->dxSpreadSheet1;
+}
+QPlainTextEdit* TfCheckoutLog::Memo1() const {
+    return ui->Memo1;
+}
+QDate TfCheckoutLog::startDate() const {
+    return ui->cxDateEditDataIncep->date();
+}
+void TfCheckoutLog::setStartDate(const QDate& date) {
+    ui->cxDateEditDataIncep->setDate(date);
+}

@@ -1,23 +1,75 @@
 #pragma once
 // The Checkout transaction window: imports Checkout reports, lists the imported transactions with the
 // documents generated for them, generates the documents and exports the list.
+#include "checkout/CheckoutImport.h"
+#include "checkout/CheckoutLogData.h"
+
+#include <QDate>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TfCheckoutLog;
 }
+namespace brindlo::ui {
+class Anchors;
+class DataGrid;
+class SpreadsheetView;
+} // namespace brindlo::ui
+class QPlainTextEdit;
 
 class TfCheckoutLog : public QWidget {
     Q_OBJECT
 public:
     // A top-level window owned by `owner` (the main window): it stays in front of it and has no
-    // taskbar button of its own. Closing it only hides it.
+    // taskbar button of its own. Closing it only hides it. Works on dmCon's company connection.
     explicit TfCheckoutLog(QWidget* owner = nullptr);
+    // The same on another company connection (tests).
+    TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner);
     ~TfCheckoutLog() override;
 
+    // The transaction list and its documents, for the window's commands.
+    brindlo::checkout::CheckoutLogData& data() { return *m_data; }
+    // The transaction grid (the export's source) and the lines grid.
+    brindlo::ui::DataGrid* cxGrid1() const;
+    brindlo::ui::DataGrid* cxGrid2() const;
+    // The bottom panel with the loaded workbook, hidden at start, and its controls.
+    QWidget* Panel2() const;
+    brindlo::ui::SpreadsheetView* dxSpreadSheet1() const;
+    // The log box of the document generation.
+    QPlainTextEdit* Memo1() const;
+    // The start date shown in cxDateEditDataIncep.
+    QDate startDate() const;
+    void setStartDate(const QDate& date);
+
+public slots:
+    // "Cauta": lists the transactions from the start date shown, with the documents of the current one.
+    void ButtonCautaClick();
+    // "Preluare fisier Excel cu tranzactii": imports a Checkout report into the company database; a
+    // report that fails after loading is shown in the bottom panel.
+    void ButtonPreluareFisierExcelClick();
+    // "Inchide" of the bottom panel: hides it and empties its spreadsheet.
+    void ButtonInchidePanelClick();
+    // "Genereaza documente KIV": has the database make the documents, logging in Memo1.
+    void ButtonGenereazaDocumenteKIVClick();
+    // "Export Excel": the transaction grid as shown, to a workbook that is then opened.
+    void ButtonExportExcelClick();
+
 private:
+    struct Binding;
+    brindlo::checkout::TransactionList transactionList();
+    void FormCreate();
+    void setUpLayout();
+    void setUpGrids();
+    void bindEditors(QWidget* group, brindlo::pg::Query& query);
+    void listChanged(brindlo::pg::Query::Change change);
+    void showCurrentRow(const brindlo::pg::Query& query);
+
     std::unique_ptr<Ui::TfCheckoutLog> ui;
+    std::unique_ptr<brindlo::checkout::CheckoutLogData> m_data;
+    brindlo::ui::Anchors* m_anchors = nullptr;
+    std::vector<Binding> m_bindings; // display-only editors and the field each shows
 };
 
 extern TfCheckoutLog* fCheckoutLog;

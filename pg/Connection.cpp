@@ -15,6 +15,19 @@ QString trimmedMessage(const char* message) {
     return text;
 }
 
+// What the user reads of a statement's error: the server's sentence (a RAISE EXCEPTION's text as written)
+// and its detail, without libpq's severity prefix ("ERROR:  ") and the context lines (which PL/pgSQL
+// function and line raised it).
+QString serverMessage(const pg_result* result) {
+    QString message = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        return trimmedMessage(PQresultErrorMessage(result));
+    const QString detail = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+    if (!detail.isEmpty())
+        message += u'\n' + detail;
+    return message;
+}
+
 } // namespace
 
 QString sslModeName(SslMode mode) {
@@ -66,6 +79,10 @@ bool Result::isNull(int row, int column) const {
 QString Result::text(int row, int column) const {
     return QString::fromUtf8(PQgetvalue(get(), row, column), PQgetlength(get(), row, column));
 }
+std::string_view Result::bytes(int row, int column) const {
+    return std::string_view(PQgetvalue(get(), row, column),
+                            static_cast<std::size_t>(PQgetlength(get(), row, column)));
+}
 
 Connection::Connection(ConnectionSettings settings, bool disconnectedMode)
     : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode) {}
@@ -75,20 +92,26 @@ Connection::~Connection() {
 }
 
 void Connection::setServer(const QString& server) {
-    if (server != m_settings.server)
+    if (server != m_settings.server) {
         disconnect();
+        m_typeNames.clear();
+    }
     m_settings.server = server;
 }
 
 void Connection::setPort(int port) {
-    if (port != m_settings.port)
+    if (port != m_settings.port) {
         disconnect();
+        m_typeNames.clear();
+    }
     m_settings.port = port;
 }
 
 void Connection::setDatabase(const QString& database) {
-    if (database != m_settings.database)
+    if (database != m_settings.database) {
         disconnect();
+        m_typeNames.clear();
+    }
     m_settings.database = database;
 }
 
@@ -163,46 +186,120 @@ Connection::Use::~Use() {
     m_connection.releaseIfIdle();
 }
 
-Result Connection::execute(const std::string& sql, const TextParams& params) {
-    Use use(*this);
-    pg_conn* conn = ensureConnected();
+namespace {
 
-    std::vector<QByteArray> storage;
-    storage.reserve(params.size());
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& param : params) {
-        if (param) {
-            storage.push_back(param->toUtf8());
-            values.push_back(storage.back().constData());
-        } else {
-            values.push_back(nullptr);
+// The parameters as libpq takes them: UTF-8 texts, a null pointer for NULL.
+class ParamValues {
+public:
+    explicit ParamValues(const TextParams& params) {
+        m_storage.reserve(params.size());
+        m_values.reserve(params.size());
+        for (const auto& param : params) {
+            if (param) {
+                m_storage.push_back(param->toUtf8());
+                m_values.push_back(m_storage.back().constData());
+            } else {
+                m_values.push_back(nullptr);
+            }
         }
     }
+    int count() const { return static_cast<int>(m_values.size()); }
+    const char* const* values() const { return m_values.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<const char*> m_values;
+};
+
+} // namespace
+
+void Connection::throwFailure(pg_result* result) {
+    QString message = result ? serverMessage(result) : QString();
+    if (message.isEmpty())
+        message = trimmedMessage(PQerrorMessage(m_conn));
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        disconnect();
+        throw ConnectionError(message);
+    }
+    throw DatabaseError(message);
+}
+
+Result Connection::execute(const std::string& sql, const TextParams& params) {
+    const ParamValues values(params);
+    return executeUtf8(sql, std::vector<const char*>(values.values(), values.values() + values.count()));
+}
+
+Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values) {
+    Use use(*this);
+    pg_conn* conn = ensureConnected();
     Result result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                                nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        QString message = result.get() ? trimmedMessage(PQresultErrorMessage(result.get())) : QString();
-        if (message.isEmpty())
-            message = trimmedMessage(PQerrorMessage(conn));
-        if (PQstatus(conn) != CONNECTION_OK) {
-            disconnect();
-            throw ConnectionError(message);
-        }
-        throw DatabaseError(message);
-    }
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throwFailure(result.get());
     return result;
 }
 
-QString Connection::typeName(unsigned oid) {
+void Connection::stream(const std::string& sql, const TextParams& params,
+                        const std::function<void(const Result&)>& onResult) {
+    Use use(*this);
+    pg_conn* conn = ensureConnected();
+    const ParamValues values(params);
+    if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0))
+        throwFailure(nullptr);
+    PQsetSingleRowMode(conn); // when refused, the whole result arrives at once: still correct
+
+    std::exception_ptr error;
+    for (;;) {
+        Result result(PQgetResult(conn));
+        if (!result.get())
+            break;
+        if (error)
+            continue; // drain what the server still sends
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            try {
+                onResult(result);
+            } catch (...) {
+                error = std::current_exception();
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char buffer[256];
+                    PQcancel(cancel, buffer, sizeof buffer);
+                    PQfreeCancel(cancel);
+                }
+            }
+        } else {
+            try {
+                throwFailure(result.get());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!m_conn)
+                break; // the connection was lost and is closed: nothing more to read
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QString Connection::knownTypeName(unsigned oid) const {
     QString name = builtinTypeName(oid);
+    if (name.isEmpty())
+        if (const auto found = m_typeNames.find(oid); found != m_typeNames.end())
+            name = found->second;
+    return name;
+}
+
+QString Connection::typeName(unsigned oid) {
+    QString name = knownTypeName(oid);
     if (!name.isEmpty())
         return name;
     Result r = execute("select typname from pg_catalog.pg_type where oid = $1", {QString::number(oid)});
-    if (r.rowCount() == 1)
-        return r.text(0, 0);
-    return QStringLiteral("oid %1").arg(oid);
+    if (r.rowCount() != 1)
+        return QStringLiteral("oid %1").arg(oid);
+    name = r.text(0, 0);
+    m_typeNames[oid] = name;
+    return name;
 }
 
 } // namespace brindlo::pg

@@ -3,8 +3,11 @@
 #include "pg/Error.h"
 
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct pg_conn;
@@ -38,6 +41,8 @@ public:
     int columnIndex(const QString& name) const; // exact name first, then case-insensitive; -1 if none
     bool isNull(int row, int column) const;
     QString text(int row, int column) const; // the value's text form, UTF-8 decoded
+    // The value's text form as libpq holds it (UTF-8, valid while the result lives).
+    std::string_view bytes(int row, int column) const;
 
 private:
     struct Clear {
@@ -93,18 +98,36 @@ public:
     // Runs one parameterised statement (PQexecParams, parameters as text) and returns its whole result.
     // sql is UTF-8 with $1..$n. Throws DatabaseError with the server's message.
     Result execute(const std::string& sql, const TextParams& params = {});
+    // The same with parameters already in UTF-8, passed on without a copy or conversion (a null
+    // pointer is NULL): for large texts such as an imported report.
+    Result executeUtf8(const std::string& sql, const std::vector<const char*>& params);
 
-    // PostgreSQL's name of a type OID (looked up in the catalogue for types the layer does not know).
+    // Runs one parameterised statement and hands its rows over as they arrive (libpq's single-row mode),
+    // so that a large result is never held whole. `onResult` is called with results of one row each,
+    // then once with a result of no rows; every one carries the column names and types. An exception
+    // thrown by `onResult` cancels the statement and is passed on. Throws DatabaseError with the
+    // server's message (also when the statement fails after some rows were handed over).
+    void stream(const std::string& sql, const TextParams& params,
+                const std::function<void(const Result&)>& onResult);
+
+    // PostgreSQL's name of a type OID (looked up in the catalogue for types the layer does not know,
+    // and remembered until the connection is pointed at another database).
     QString typeName(unsigned oid);
+    // The name when it is known without asking the server (built in, or looked up before); else empty.
+    QString knownTypeName(unsigned oid) const;
 
 private:
     void releaseIfIdle();
     pg_conn* ensureConnected();
+    // Throws the error of a failed statement: the result's message, else the connection's; a
+    // connection that was lost is closed and its error is a ConnectionError.
+    [[noreturn]] void throwFailure(pg_result* result);
 
     ConnectionSettings m_settings;
     bool m_disconnectedMode = false;
     pg_conn* m_conn = nullptr;
     int m_useDepth = 0;
+    std::map<unsigned, QString> m_typeNames; // looked up in the current database's catalogue
 };
 
 } // namespace brindlo::pg

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,205 +13,318 @@ namespace brindlo::pg {
 namespace {
 
 constexpr Oid kDateOid = 1082;
-constexpr Oid kTimestampTzOid = 1184;
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+constexpr std::int64_t kUnixEpochJulianDay = 2'440'588;
 
-std::optional<QDate> parseDate(QStringView text) {
-    // DateStyle ISO: YYYY-MM-DD (years beyond 9999 and BC dates are not read).
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
-        return std::nullopt;
-    const QDate date = QDate::fromString(text.toString(), Qt::ISODate);
-    return date.isValid() ? std::optional(date) : std::nullopt;
+// Reads `count` decimal digits at `pos`.
+bool readDigits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
+    if (pos + count > text.size())
+        return false;
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
 }
 
-std::optional<QDateTime> parseTimestamp(const QString& text, Oid oid) {
+// DateStyle ISO: YYYY-MM-DD, as a Julian day (years beyond 9999 and BC dates are not read).
+std::optional<std::int64_t> parseDate(std::string_view text) {
+    int y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 0, 4, y) ||
+        !readDigits(text, 5, 2, m) || !readDigits(text, 8, 2, d))
+        return std::nullopt;
+    const QDate date(y, m, d);
+    return date.isValid() ? std::optional(date.toJulianDay()) : std::nullopt;
+}
+
+// YYYY-MM-DD HH:MM:SS[.ffffff][(+|-)HH[:MM[:SS]]] as wall-clock microseconds since 1970; a time zone
+// offset is turned into the local wall-clock time of that instant. A date column gives its midnight.
+std::optional<std::int64_t> parseTimestamp(std::string_view text, Oid oid) {
     if (oid == kDateOid) {
-        const auto date = parseDate(text);
-        return date ? std::optional(QDateTime(*date, QTime(0, 0))) : std::nullopt;
+        const auto day = parseDate(text);
+        return day ? std::optional((*day - kUnixEpochJulianDay) * kMicrosPerDay) : std::nullopt;
     }
-    // YYYY-MM-DD HH:MM:SS[.ffffff][(+|-)HH[:MM[:SS]]]
-    if (text.size() < 19 || text[10] != u' ')
+    if (text.size() < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
-    const auto date = parseDate(QStringView(text).left(10));
-    if (!date)
+    const auto day = parseDate(text.substr(0, 10));
+    int h = 0, m = 0, s = 0;
+    if (!day || !readDigits(text, 11, 2, h) || !readDigits(text, 14, 2, m) || !readDigits(text, 17, 2, s) ||
+        h > 23 || m > 59 || s > 59)
         return std::nullopt;
-    QStringView rest = QStringView(text).mid(11);
-    qsizetype zone = -1;
-    for (qsizetype i = 8; i < rest.size(); ++i)
-        if (rest[i] == u'+' || rest[i] == u'-') {
-            zone = i;
-            break;
+    std::int64_t micros = (*day - kUnixEpochJulianDay) * kMicrosPerDay +
+                          ((std::int64_t{h} * 60 + m) * 60 + s) * kMicrosPerSecond;
+    std::size_t pos = 19;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        std::int64_t fraction = 0;
+        std::int64_t scale = kMicrosPerSecond;
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[pos] - '0') * scale;
+            }
+            ++pos;
         }
-    const QStringView timeText = zone < 0 ? rest : rest.left(zone);
-    if (timeText.size() < 8 || timeText[2] != u':' || timeText[5] != u':')
-        return std::nullopt;
-    bool okH = false, okM = false, okS = false;
-    const int h = timeText.mid(0, 2).toInt(&okH);
-    const int m = timeText.mid(3, 2).toInt(&okM);
-    const int s = timeText.mid(6, 2).toInt(&okS);
-    int ms = 0;
-    if (timeText.size() > 8) {
-        if (timeText[8] != u'.')
+        if (pos == start)
             return std::nullopt;
-        const QString fraction = (timeText.mid(9).toString() + QStringLiteral("000")).left(3);
-        bool okF = false;
-        ms = fraction.toInt(&okF);
-        if (!okF)
-            return std::nullopt;
+        micros += fraction;
     }
-    const QTime time(h, m, s, ms);
-    if (!okH || !okM || !okS || !time.isValid())
+    if (pos == text.size())
+        return micros;
+    // The time zone offset of a timestamp with time zone.
+    const char sign = text[pos++];
+    if (sign != '+' && sign != '-')
         return std::nullopt;
-    if (zone < 0)
-        return QDateTime(*date, time);
-    const QStringView zoneText = rest.mid(zone + 1);
-    const QList<QStringView> parts = zoneText.split(u':');
     int offset = 0;
     int factor = 3600;
-    for (const QStringView part : parts) {
-        bool ok = false;
-        offset += part.toInt(&ok) * factor;
-        if (!ok || factor == 0)
+    for (;;) {
+        int part = 0;
+        if (factor == 0 || !readDigits(text, pos, 2, part))
             return std::nullopt;
+        offset += part * factor;
         factor /= 60;
+        pos += 2;
+        if (pos == text.size())
+            break;
+        if (text[pos++] != ':')
+            return std::nullopt;
     }
-    if (rest[zone] == u'-')
-        offset = -offset;
-    return QDateTime(*date, time, QTimeZone(offset)).toLocalTime();
+    const std::int64_t utc = micros - (sign == '-' ? -offset : offset) * kMicrosPerSecond;
+    std::int64_t remainder = utc % 1000;
+    if (remainder < 0)
+        remainder += 1000;
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch((utc - remainder) / 1000, QTimeZone::utc()).toLocalTime();
+    return Column::microsecondsOf(local) + remainder;
 }
 
-std::optional<double> parseDouble(const QString& text) {
-    if (text == QLatin1String("NaN"))
-        return std::numeric_limits<double>::quiet_NaN();
-    if (text == QLatin1String("Infinity"))
-        return std::numeric_limits<double>::infinity();
-    if (text == QLatin1String("-Infinity"))
-        return -std::numeric_limits<double>::infinity();
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+std::optional<double> parseDouble(std::string_view text) {
+    // PostgreSQL writes NaN, Infinity and -Infinity; from_chars reads those too. An out-of-range
+    // value is refused rather than turned into an infinity.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
-QVariant convert(const FieldDef& field, Oid oid, const QString& text, bool& ok) {
-    ok = true;
-    switch (field.kind) {
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return value;
+}
+
+// Appends one value's text, converted to the column's kind; false when it cannot be read so.
+bool appendConverted(Column& column, Oid oid, std::string_view text) {
+    switch (column.kind()) {
     case FieldKind::Text:
     case FieldKind::Uuid:
-        return text;
+        column.appendText(text);
+        return true;
     case FieldKind::Double:
-        if (const auto value = parseDouble(text))
-            return *value;
-        break;
-    case FieldKind::Integer: {
-        bool converted = false;
-        const int value = text.toInt(&converted);
-        if (converted)
-            return value;
-        break;
-    }
-    case FieldKind::Boolean:
-        if (text == QLatin1String("t"))
+        if (const auto value = parseDouble(text)) {
+            column.appendNumber(*value);
             return true;
-        if (text == QLatin1String("f"))
-            return false;
-        break;
+        }
+        return false;
+    case FieldKind::Integer:
+        if (const auto value = parseInteger(text)) {
+            column.appendInteger(*value);
+            return true;
+        }
+        return false;
+    case FieldKind::Boolean:
+        if (text == "t" || text == "f") {
+            column.appendInteger(text == "t" ? 1 : 0);
+            return true;
+        }
+        return false;
     case FieldKind::Date:
-        if (const auto value = parseDate(text))
-            return *value;
-        break;
+        if (const auto value = parseDate(text)) {
+            column.appendInteger(*value);
+            return true;
+        }
+        return false;
     case FieldKind::Timestamp:
-        if (const auto value = parseTimestamp(text, oid))
-            return *value;
-        break;
+        if (const auto value = parseTimestamp(text, oid)) {
+            column.appendInteger(*value);
+            return true;
+        }
+        return false;
     }
-    ok = false;
-    return {};
+    return false;
 }
-
-const QVariant kNull;
 
 } // namespace
 
 Query::Query(Connection& connection, QString name, const QString& sql, QList<FieldDef> fields)
     : m_connection(&connection), m_name(std::move(name)), m_sql(sql), m_fields(std::move(fields)),
-      m_params(sql) {}
+      m_params(sql), m_table(m_fields) {}
 
-void Query::setMaster(const Query* master, QList<std::pair<QString, QString>> paramFromMasterField) {
+Query::~Query() {
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    for (Query* detail : m_details)
+        detail->m_master = nullptr;
+}
+
+void Query::setMaster(Query* master, QList<std::pair<QString, QString>> paramFromMasterField) {
     for (const auto& link : paramFromMasterField)
         (void)m_params.get(link.first); // an unknown parameter is a mistake in the declaration
+    if (m_master)
+        std::erase(m_master->m_details, this);
     m_master = master;
     m_masterLinks = std::move(paramFromMasterField);
+    if (m_master)
+        m_master->m_details.push_back(this);
 }
 
 void Query::open() {
-    if (!m_open)
+    if (!m_open) {
+        bindFromMaster();
         run();
+    }
 }
 
 void Query::close() {
     m_open = false;
-    m_rows.clear();
+    m_table.clear();
     m_current = -1;
+    if (m_changeHandler)
+        m_changeHandler(Change::Rows);
 }
 
 void Query::refresh() {
+    bindFromMaster();
     run();
 }
 
-void Query::run() {
+void Query::bindFromMaster() {
     if (m_master)
         for (const auto& [param, field] : m_masterLinks)
             m_params.set(param, Parameters::textOf(m_master->value(field)));
+}
 
+void Query::masterMoved() {
+    if (!m_open)
+        return;
+    bindFromMaster();
+    if (m_params.values() != m_lastRunParams)
+        run();
+}
+
+void Query::changed(Change change) {
+    const int current = m_current;
+    if (m_changeHandler)
+        m_changeHandler(change);
+    if (m_current == current) // otherwise the handler's move has made the details follow already
+        for (Query* detail : m_details)
+            detail->masterMoved();
+}
+
+namespace {
+// Thrown while the rows stream in, when a column's type must be looked up in the catalogue first.
+struct TypeNamesNeeded {
+    std::vector<Oid> oids;
+};
+} // namespace
+
+void Query::run() {
     Connection::Use use(*m_connection);
-    const Result result = m_connection->execute(m_params.positionalSql(), m_params.values());
-
-    std::vector<int> columns;
-    std::vector<Oid> types;
-    for (const FieldDef& field : m_fields) {
-        const int column = result.columnIndex(field.name);
-        if (column < 0)
-            throw FieldError(
-                QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2").arg(field.name, m_name));
-        const Oid oid = result.columnType(column);
-        const QString typeName = oid >= firstNormalObjectId ? m_connection->typeName(oid) : QString();
-        if (!accepts(field.kind, oid, typeName))
-            throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
-                                            "incompatibil cu tipul declarat %4")
-                                 .arg(field.name, m_name,
-                                      typeName.isEmpty() ? m_connection->typeName(oid) : typeName,
-                                      kindName(field)));
-        columns.push_back(column);
-        types.push_back(oid);
-    }
-
-    std::vector<std::vector<QVariant>> rows(static_cast<size_t>(result.rowCount()));
-    for (int r = 0; r < result.rowCount(); ++r) {
-        auto& row = rows[static_cast<size_t>(r)];
-        row.reserve(columns.size());
-        for (size_t f = 0; f < columns.size(); ++f) {
-            if (result.isNull(r, columns[f])) {
-                row.emplace_back();
-                continue;
-            }
-            const FieldDef& field = m_fields[static_cast<qsizetype>(f)];
-            const QString text = result.text(r, columns[f]);
-            bool ok = false;
-            row.push_back(convert(field, types[f], text, ok));
-            if (!ok)
-                throw FieldError(
-                    QStringLiteral("Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
-                        .arg(text, field.name, m_name, kindName(field)));
+    for (int attempt = 0;; ++attempt) {
+        try {
+            fetch();
+            break;
+        } catch (const TypeNamesNeeded& needed) {
+            if (attempt > 0)
+                throw DatabaseError(
+                    QStringLiteral("Tipurile coloanelor interogarii %1 nu pot fi citite").arg(m_name));
+            for (const Oid oid : needed.oids)
+                (void)m_connection->typeName(oid); // remembered by the connection for the next attempt
         }
     }
-    m_rows = std::move(rows);
+    m_lastRunParams = m_params.values();
     m_open = true;
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_table.rowCount() == 0 ? -1 : 0;
+    changed(Change::Rows);
+}
+
+void Query::fetch() {
+    ColumnTable table(m_fields);
+    std::vector<int> columns; // result column of each declared field
+    std::vector<Oid> types;
+    bool described = false;
+    const auto describe = [&](const Result& result) {
+        // The statement is still streaming: no other statement can run now. Type names the connection
+        // does not know yet are looked up once the statement is cancelled, and the statement re-run.
+        TypeNamesNeeded needed;
+        for (const FieldDef& field : m_fields) {
+            const int column = result.columnIndex(field.name);
+            if (column < 0)
+                throw FieldError(QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2")
+                                     .arg(field.name, m_name));
+            const Oid oid = result.columnType(column);
+            const QString typeName = m_connection->knownTypeName(oid);
+            if (typeName.isEmpty() && (oid >= firstNormalObjectId || !accepts(field.kind, oid, typeName)))
+                needed.oids.push_back(oid);
+            columns.push_back(column);
+            types.push_back(oid);
+        }
+        if (!needed.oids.empty())
+            throw needed;
+        for (qsizetype f = 0; f < m_fields.size(); ++f) {
+            const FieldDef& field = m_fields[f];
+            const Oid oid = types[static_cast<std::size_t>(f)];
+            const QString typeName = m_connection->knownTypeName(oid);
+            if (!accepts(field.kind, oid, typeName))
+                throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
+                                                "incompatibil cu tipul declarat %4")
+                                     .arg(field.name, m_name, typeName, kindName(field)));
+        }
+        described = true;
+    };
+
+    m_connection->stream(m_params.positionalSql(), m_params.values(), [&](const Result& result) {
+        if (!described)
+            describe(result);
+        const int rows = result.rowCount();
+        for (int r = 0; r < rows; ++r)
+            for (std::size_t f = 0; f < columns.size(); ++f) {
+                Column& column = table.column(static_cast<int>(f));
+                if (result.isNull(r, columns[f])) {
+                    column.appendNull();
+                    continue;
+                }
+                const std::string_view text = result.bytes(r, columns[f]);
+                if (!appendConverted(column, types[f], text)) {
+                    const FieldDef& field = m_fields[static_cast<qsizetype>(f)];
+                    throw FieldError(
+                        QStringLiteral(
+                            "Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
+                            .arg(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                                 field.name, m_name, kindName(field)));
+                }
+            }
+    });
+    m_table = std::move(table);
 }
 
 bool Query::setCurrentRow(int row) {
     if (row < 0 || row >= recordCount())
         return false;
-    m_current = row;
+    if (row != m_current) {
+        m_current = row;
+        changed(Change::CurrentRow);
+    }
     return true;
 }
 
@@ -220,10 +335,10 @@ int Query::fieldIndex(const QString& name) const {
     return -1;
 }
 
-const QVariant& Query::value(int row, int field) const {
+QVariant Query::value(int row, int field) const {
     if (row < 0 || row >= recordCount() || field < 0 || field >= m_fields.size())
-        return kNull;
-    return m_rows[static_cast<size_t>(row)][static_cast<size_t>(field)];
+        return {};
+    return m_table.column(field).value(static_cast<std::size_t>(row));
 }
 
 QVariant Query::value(const QString& fieldName) const {
@@ -238,7 +353,8 @@ Command::Command(Connection& connection, QString name, const QString& sql)
     : m_connection(&connection), m_name(std::move(name)), m_params(sql) {}
 
 void Command::execute() {
-    (void)m_connection->execute(m_params.positionalSql(), m_params.values());
+    std::vector<QByteArray> storage;
+    (void)m_connection->executeUtf8(m_params.positionalSql(), m_params.utf8Values(storage));
 }
 
 } // namespace brindlo::pg

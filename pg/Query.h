@@ -1,13 +1,15 @@
 #pragma once
-// A parameterised query with declared, typed fields. Opening runs the statement, fetches the whole
-// result, checks every declared field against the result's columns and converts the values; the
-// connection is not needed again until the next open or refresh.
+// A parameterised query with declared, typed fields. Opening runs the statement, checks every declared
+// field against the result's columns and converts the values straight into a column table as the rows
+// arrive; the connection is not needed again until the next open or refresh.
+#include "pg/ColumnTable.h"
 #include "pg/Connection.h"
 #include "pg/Fields.h"
 #include "pg/Parameters.h"
 
 #include <QList>
 #include <QVariant>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,9 @@ class Query {
 public:
     // name: the query's component name, quoted in its error messages ("dsEmitent").
     Query(Connection& connection, QString name, const QString& sql, QList<FieldDef> fields);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
     const QString& name() const { return m_name; }
     const QString& sql() const { return m_sql; }
@@ -31,9 +36,13 @@ public:
     }
     std::optional<QString> param(const QString& name) const { return m_params.get(name); }
 
-    // Master-detail: at each open or refresh, each listed parameter takes the value of the master's
-    // field on the master's current row (NULL when the master is closed or empty).
-    void setMaster(const Query* master, QList<std::pair<QString, QString>> paramFromMasterField);
+    // Master-detail: this query becomes a detail of `master`. Each listed parameter takes the value of
+    // the master's field on the master's current row (NULL when the master is closed or empty) at
+    // every open and refresh of the detail, and whenever the master's current row changes (a move, or
+    // the master's open or refresh) while the detail is open: the detail then runs again at once, and
+    // moves to its first row, only when one of the values differs from those it last ran with.
+    // A detail follows its master's moves (and its own details follow it) until either is destroyed.
+    void setMaster(Query* master, QList<std::pair<QString, QString>> paramFromMasterField);
     const Query* master() const { return m_master; }
 
     // Opening an open query does nothing. On failure the query stays closed. Throws DatabaseError
@@ -45,10 +54,14 @@ public:
     void refresh();
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
+    int recordCount() const { return static_cast<int>(m_table.rowCount()); }
+    bool isEmpty() const { return m_table.rowCount() == 0; }
+    // The rows, one column per declared field in declared order; empty while closed. The object stays
+    // the same for the query's life, so a view may keep a pointer to it and re-read it after a change.
+    const ColumnTable& table() const { return m_table; }
 
     // Row navigation; the current row is the first after each open or refresh (-1 when empty).
+    // A move to another row makes the open details follow (see setMaster); their errors are passed on.
     int currentRow() const { return m_current; }
     bool setCurrentRow(int row);
     bool first() { return setCurrentRow(0); }
@@ -56,11 +69,17 @@ public:
     bool next() { return setCurrentRow(m_current + 1); }
     bool prior() { return setCurrentRow(m_current - 1); }
 
+    // Told after each change: the rows were replaced (open, refresh, following the master) or cleared
+    // (close), or the current row moved. Views re-read the table or the current row then. The handler
+    // runs before the details follow the new current row, so it may move the current row itself.
+    enum class Change { Rows, CurrentRow };
+    void setChangeHandler(std::function<void(Change)> handler) { m_changeHandler = std::move(handler); }
+
     // Index of a declared field by name (case-insensitive), -1 when not declared.
     int fieldIndex(const QString& name) const;
     // Typed value: QString (text, uuid without braces), double, int, bool, QDate, QDateTime;
     // a null QVariant for NULL.
-    const QVariant& value(int row, int field) const;
+    QVariant value(int row, int field) const;
     // The value of a declared field on the current row; null when the query is closed or empty.
     // An undeclared name throws UsageError.
     QVariant value(const QString& fieldName) const;
@@ -68,18 +87,25 @@ public:
     bool isNull(const QString& fieldName) const { return value(fieldName).isNull(); }
 
 private:
-    void run(); // executes and replaces the rows; strong guarantee
+    void bindFromMaster();
+    void run(); // executes and replaces the rows; strong guarantee for this query's rows
+    void fetch();
+    void masterMoved();
+    void changed(Change change); // tells the handler, then the details follow
 
     Connection* m_connection;
     QString m_name;
     QString m_sql;
     QList<FieldDef> m_fields;
     Parameters m_params;
-    const Query* m_master = nullptr;
+    Query* m_master = nullptr;
     QList<std::pair<QString, QString>> m_masterLinks;
+    std::vector<Query*> m_details;
+    std::function<void(Change)> m_changeHandler;
+    TextParams m_lastRunParams; // the values the rows were fetched with
 
     bool m_open = false;
-    std::vector<std::vector<QVariant>> m_rows;
+    ColumnTable m_table;
     int m_current = -1;
 };
 
@@ -89,6 +115,8 @@ public:
     Command(Connection& connection, QString name, const QString& sql);
     const QString& name() const { return m_name; }
     void setParam(const QString& name, const std::optional<QString>& value) { m_params.set(name, value); }
+    // A parameter given as UTF-8 text, handed to the server without conversion (a large JSON text).
+    void setParamUtf8(const QString& name, std::string value) { m_params.setUtf8(name, std::move(value)); }
     // Throws DatabaseError with the server's message (an exception raised in the function included).
     void execute();
 

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -134,6 +135,15 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText) {
     EXPECT_EQ(query.value(QStringLiteral("ts")).toDateTime(),
               QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 500)));
     EXPECT_EQ(query.text(QStringLiteral("u")), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
+    // The table keeps microseconds; a timestamp with time zone becomes the local wall clock.
+    EXPECT_EQ(query.table().column(query.fieldIndex(QStringLiteral("ts"))).integer(0),
+              Column::microsecondsOf(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))) + 500'000);
+    Query zoned(connection, QStringLiteral("dsZoned"),
+                QStringLiteral("select timestamptz '2024-06-30 23:59:58.123456+05:30' as ts"),
+                {fieldOf(QStringLiteral("ts"), FieldKind::Timestamp)});
+    zoned.open();
+    const QDateTime instant(QDate(2024, 6, 30), QTime(18, 29, 58), QTimeZone::utc());
+    EXPECT_EQ(zoned.table().column(0).integer(0), Column::microsecondsOf(instant.toLocalTime()) + 123'456);
     EXPECT_THROW(query.setParam(QStringLiteral("pMissing"), QString()), UsageError);
 
     // An int8 read as a 32-bit integer must fit; a value beyond 32 bits fails the open, it never wraps.
@@ -143,6 +153,9 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText) {
     EXPECT_TRUE(message.contains(QStringLiteral("3000000000")) && message.contains(QStringLiteral("i")))
         << message.toStdString();
     EXPECT_FALSE(big.isOpen());
+    // The statement was cancelled and drained: the connection serves the next one.
+    query.refresh();
+    EXPECT_EQ(query.text(QStringLiteral("t")), hostile);
 }
 
 TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
@@ -158,6 +171,18 @@ TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
     EXPECT_FALSE(message.endsWith(u'\n'));
     EXPECT_TRUE(query.isOpen());
     EXPECT_EQ(query.value(QStringLiteral("x")).toInt(), 5);
+
+    // An error after some rows have arrived: the rows fetched so far are dropped, the old ones kept.
+    Query late(connection, QStringLiteral("dsLate"),
+               QStringLiteral("select 100000 / (:pN::int - n) as x from generate_series(1, 20000) n"),
+               {fieldOf(QStringLiteral("x"), FieldKind::Integer)});
+    late.setParam(QStringLiteral("pN"), QStringLiteral("0"));
+    late.open();
+    ASSERT_EQ(late.recordCount(), 20000);
+    late.setParam(QStringLiteral("pN"), QStringLiteral("15000"));
+    EXPECT_TRUE(messageOf([&] { late.refresh(); }).contains(QStringLiteral("division by zero")));
+    EXPECT_EQ(late.recordCount(), 20000);
+    EXPECT_EQ(late.value(QStringLiteral("x")).toInt(), -100000);
 
     Query missing(connection, QStringLiteral("dsMissing"), QStringLiteral("select 1 as a"),
                   {fieldOf(QStringLiteral("a"), FieldKind::Integer), memoField(QStringLiteral("b"))});
@@ -192,26 +217,48 @@ TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconn
     EXPECT_TRUE(message.contains(QString::number(port))) << message.toStdString();
 }
 
-TEST(Query, DetailTakesItsParametersFromTheMastersCurrentRow) {
+TEST(Query, DetailFollowsTheMastersCurrentRowAndRunsAgainOnlyWhenAKeyChanged) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
+    connection.execute("create temporary sequence runs");
+    // Keys 1, 1, 2, NULL; the detail lists 1..n and numbers its runs.
     Query master(connection, QStringLiteral("dsMaster"),
-                 QStringLiteral("select n, 'r' || n as label from generate_series(1, 3) n"),
+                 QStringLiteral("select k as n, 'r' || k as label from"
+                                " (values (1, 1), (2, 1), (3, 2), (4, null)) v(o, k) order by o"),
                  {fieldOf(QStringLiteral("n"), FieldKind::Integer), memoField(QStringLiteral("label"))});
     Query detail(connection, QStringLiteral("dsDetail"),
-                 QStringLiteral("select :pN::int * 10 as m, :pLabel as l"),
-                 {fieldOf(QStringLiteral("m"), FieldKind::Integer), memoField(QStringLiteral("l"))});
+                 QStringLiteral("select g as m, :pLabel as l, nextval('runs')::int as run"
+                                " from generate_series(1, :pN::int) g"),
+                 {fieldOf(QStringLiteral("m"), FieldKind::Integer), memoField(QStringLiteral("l")),
+                  fieldOf(QStringLiteral("run"), FieldKind::Integer)});
     detail.setMaster(&master, {{QStringLiteral("pN"), QStringLiteral("n")},
                                {QStringLiteral("pLabel"), QStringLiteral("label")}});
+    const auto runs = [&] { return detail.value(QStringLiteral("run")).toInt(); };
+
     master.open();
-    ASSERT_EQ(master.recordCount(), 3);
-    master.next();
+    EXPECT_FALSE(detail.isOpen()); // a closed detail does not follow
     detail.open();
-    EXPECT_EQ(detail.value(QStringLiteral("m")).toInt(), 20);
+    ASSERT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(runs(), 1);
+    master.next(); // the same key: nothing runs
+    EXPECT_EQ(runs(), 1);
+    master.next(); // a new key: runs at once and moves to its first row
+    ASSERT_EQ(detail.recordCount(), 2);
+    EXPECT_EQ(detail.currentRow(), 0);
     EXPECT_EQ(detail.text(QStringLiteral("l")), QStringLiteral("r2"));
-    master.last();
-    detail.refresh();
-    EXPECT_EQ(detail.value(QStringLiteral("m")).toInt(), 30);
+    EXPECT_EQ(runs(), 2);
+    detail.next();
+    master.next(); // a null key: no rows
+    EXPECT_TRUE(detail.isOpen());
+    EXPECT_EQ(detail.recordCount(), 0);
+    EXPECT_EQ(detail.currentRow(), -1);
+    EXPECT_TRUE(detail.isNull(QStringLiteral("m")));
+    master.refresh(); // the master's refresh moves it to its first row, and the detail follows
+    ASSERT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(runs(), 4);
+    detail.refresh(); // an explicit refresh always runs
+    EXPECT_EQ(runs(), 5);
+    EXPECT_EQ(detail.table().column(0).integer(0), 1);
 }
 
 TEST(Command, CallsAStoredFunctionAndRaisesItsMessage) {
@@ -226,5 +273,6 @@ TEST(Command, CallsAStoredFunctionAndRaisesItsMessage) {
     call.setParam(QStringLiteral("pB"), QStringLiteral("y"));
     EXPECT_NO_THROW(call.execute());
     call.setParam(QStringLiteral("pB"), std::nullopt);
-    EXPECT_TRUE(messageOf([&] { call.execute(); }).contains(QStringLiteral("Argumentul x lipseste")));
+    // The function's own sentence, without the severity prefix and the PL/pgSQL context lines.
+    EXPECT_EQ(messageOf([&] { call.execute(); }), QStringLiteral("Argumentul x lipseste"));
 }

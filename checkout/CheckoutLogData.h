@@ -1,0 +1,54 @@
+#pragma once
+// The data of the Checkout transaction window: the transaction list from a start date and, for its
+// current transaction, the financial and commercial documents generated for it and the commercial
+// document's lines. Plain C++ on the company connection; the window only displays it.
+#include "pg/Connection.h"
+#include "pg/Query.h"
+
+#include <QDate>
+
+namespace brindlo::checkout {
+
+// The start date the window proposes: the first day of the month before the one of `today`.
+QDate defaultStartDate(const QDate& today);
+
+class CheckoutLogData {
+public:
+    explicit CheckoutLogData(pg::Connection& conKiv);
+
+    // The transactions requested from pDataIncep up to 00:00 of the server's current date (the master).
+    pg::Query& dsLogCheckout() { return m_logCheckout; }
+    // The documents whose keys the current transaction holds (details of dsLogCheckout).
+    pg::Query& dsDocFinanciar() { return m_docFinanciar; }
+    pg::Query& dsDocComercial() { return m_docComercial; }
+    // The lines of the current commercial document, in scv order (detail of dsDocComercial).
+    pg::Query& dsDocPozComercial() { return m_docPozComercial; }
+
+    // "Cauta": pDataIncep takes the start date, then the four datasets are opened (or refreshed when
+    // open) in the order above; an invalid date lists nothing. An error stops at the dataset that raised it:
+    // those before it stay opened or refreshed, those after it are left as they were.
+    void search(const QDate& startDate);
+
+    // Whether the list is open (the first search succeeded as far as the list).
+    bool isListOpen() const { return m_logCheckout.isOpen(); }
+    // Runs the list again with the start date of the last search (opens it if closed); the details
+    // follow its current row. For the commands that change data on the server.
+    void refreshList();
+    // Rows of the list as fetched; 0 while it is closed.
+    int recordCount() const { return m_logCheckout.isOpen() ? m_logCheckout.recordCount() : 0; }
+
+    // The current transaction (a row of the list): the documents follow it, running again only when a
+    // key changed. An index outside the list (-1: no row focused) leaves the current row as it is.
+    void setCurrentTransaction(int record);
+    // The current commercial document: the lines follow it.
+    void setCurrentCommercialDocument(int row);
+
+private:
+    pg::Connection& m_connection;
+    pg::Query m_logCheckout;
+    pg::Query m_docFinanciar;
+    pg::Query m_docComercial;
+    pg::Query m_docPozComercial;
+};
+
+} // namespace brindlo::checkout

@@ -1,0 +1,25 @@
+#pragma once
+// Transactions and documents for the Checkout window's tests, written through SQL.
+#include "pg/Connection.h"
+
+#include <QString>
+
+namespace brindlo::test {
+
+// Makes the session's own empty copies of the window's four tables (temporary tables, which the
+// session finds before the real ones), so a test sees only its own rows and leaves nothing behind.
+// The connection must stay connected (not in disconnected mode).
+void shadowCheckoutTables(pg::Connection& connection);
+
+// One transaction: requested at `requested` (SQL timestamp expression), with the given pair and
+// payment id; the document keys stay null.
+void insertTransaction(pg::Connection& connection, const QString& paymentId, const QString& requested,
+                       const QString& actionType = QStringLiteral("Capture"),
+                       const QString& breakdownType = QStringLiteral("Gross"));
+
+// A financial and a commercial document for the transaction, with `lines` lines numbered in reverse
+// insertion order (so only "order by scv" lists them 1, 2, ...); the transaction gets their keys.
+// The documents are numbered "F-<paymentId>" and "C-<paymentId>", dated 2026-01-10.
+void insertDocuments(pg::Connection& connection, const QString& paymentId, int lines);
+
+} // namespace brindlo::test
