@@ -319,9 +319,7 @@ TEST_F(GridExport, PlainViewHoldsTypedCellsCaptionsAndNulls) {
     EXPECT_EQ(exported(), inView(plainSheet()));
 }
 
-// Disabled until the grid's filter row, sorting and column moves are on main (the skeleton shows the table
-// in its order); they pass with them.
-TEST_F(GridExport, DISABLED_MovedColumnsSortAndFilterRowShapeTheSheet) {
+TEST_F(GridExport, MovedColumnsSortAndFilterRowShapeTheSheet) {
     m_grid.moveColumn(2, 0); // holding_currency first
     m_grid.setFilterText(2, QStringLiteral("eur"));
     m_grid.sortBy(3, Qt::AscendingOrder); // by amount: 0.12… before 1234.56
@@ -334,8 +332,7 @@ TEST_F(GridExport, DISABLED_MovedColumnsSortAndFilterRowShapeTheSheet) {
     EXPECT_EQ(exported().size(), 1);
 }
 
-// Disabled until the grid's grouping is on main; it passes with it.
-TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
+TEST_F(GridExport, GroupsBecomeCaptionRowsAboveTheirRows) {
     m_grid.setGrouping({2}); // by holding_currency
     // Every group expanded, with its caption, value and count, its rows below it in table order.
     const QList<QStringList> sheet = inView(plainSheet());
