@@ -3,7 +3,8 @@
 // straight from the table. Prints the best time of each over REPEAT runs (default 2), their ratio and
 // the peak memory each adds above what the process held before it (Linux: VmHWM after clear_refs).
 //
-// Usage: brindlo-bench-export-grid [ROWS] [FOLDER]   (QT_QPA_PLATFORM=offscreen when there is no display)
+// Usage: [REPEAT=n] [GROUP=column] brindlo-bench-export-grid [ROWS] [FOLDER]
+//        (QT_QPA_PLATFORM=offscreen when there is no display)
 #include "checkout/TransactionExport.h"
 #include "pg/ColumnTable.h"
 #include "widgets/DataGrid.h"
@@ -217,7 +218,7 @@ template <class Run> void measure(Measure& best, Run&& run) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
@@ -235,6 +236,13 @@ int main(int argc, char** argv) {
         columns.append({QString::fromLatin1(c.field), {}, c.width, c.format});
     grid.setColumns(columns);
     grid.setTable(&table);
+    // GROUP=N: the export's view grouped by grid column N (the bare loop writes no group rows).
+    if (qEnvironmentVariableIsSet("GROUP")) {
+        const int column = qEnvironmentVariableIntValue("GROUP");
+        grid.setGrouping({column});
+        std::printf("export grouped by %s (%d rows shown, groups as the user left them)\n",
+                    kColumns[column].field, grid.viewRowCount());
+    }
 
     const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
     const QString bare = QDir(folder).filePath(QStringLiteral("bench-bare.xlsx"));
@@ -255,4 +263,13 @@ int main(int argc, char** argv) {
     QFile::remove(bare);
     QFile::remove(exported);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brindlo-bench-export-grid: %s\n", e.what());
+        return 1;
+    }
 }

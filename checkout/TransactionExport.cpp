@@ -135,7 +135,7 @@ class SheetWriter {
 public:
     SheetWriter(lxw_workbook* workbook, const DataGrid& grid, const platform::RegionalSettings& settings)
         : m_grid(grid), m_settings(settings), m_sheet(workbook_add_worksheet(workbook, "Tranzactii")),
-          m_columns(grid.viewColumns()), m_gridColumns(grid.columns()) {
+          m_columns(grid.viewColumns()) {
         if (!m_sheet)
             throw ExportError(QStringLiteral("Foaia de calcul nu poate fi creata"));
         if (static_cast<std::size_t>(m_columns.size()) > kSheetColumns)
@@ -245,24 +245,10 @@ private:
         ++m_row;
     }
 
-    // "caption: value (count)" in the first column. The grouped column may be hidden from the view:
-    // it is found among the grid's columns.
+    // The group row's text as the grid shows it, "caption : value (count)", in the first column.
     void writeGroupCaption(const DataGrid::ViewRow& row) {
-        if (m_columns.isEmpty())
-            return;
-        const pg::ColumnTable* table = m_grid.table();
-        if (row.groupColumn < 0 || row.groupColumn >= m_gridColumns.size() || !table)
-            return;
-        const ui::GridColumn& grouped = m_gridColumns[row.groupColumn];
-        const int field = table->columnIndex(grouped.field);
-        const QString value =
-            field < 0 ? QString()
-                      : ui::displayText(table->column(field), static_cast<std::size_t>(row.record),
-                                        grouped.format, m_settings);
-        const QString caption = grouped.caption.isEmpty() ? grouped.field : grouped.caption;
-        const QString text =
-            caption + QStringLiteral(": ") + value + QStringLiteral(" (") + QString::number(row.count) + u')';
-        writeText(0, text.toStdString(), m_bold);
+        if (!m_columns.isEmpty())
+            writeText(0, m_grid.groupCaption(row).toStdString(), m_bold);
     }
 
     void writeCell(lxw_col_t column, const ColumnPlan& plan, std::size_t record) {
@@ -325,7 +311,6 @@ private:
     const platform::RegionalSettings& m_settings;
     lxw_worksheet* m_sheet;
     QList<DataGrid::ViewColumn> m_columns;
-    QList<ui::GridColumn> m_gridColumns;
     std::vector<ColumnPlan> m_plans;
     lxw_format* m_bold = nullptr;
     lxw_format* m_dateTime = nullptr;

@@ -44,7 +44,7 @@ QString exportTargetPath(const QString& chosenName, PathSyntax syntax = kNativeP
 
 // Writes the grid's view to `path` as a workbook of one sheet: the visible columns in their visual
 // order with their captions in row 1 (frozen, with an autofilter) and their widths; then every row of
-// the view in order, group rows as "caption: value (count)" with their rows below them as outline
+// the view in order, group rows as "caption : value (count)" with their rows below them as outline
 // levels, all expanded. Numbers, dates and date-times are typed cells with the column's display format;
 // texts are text, nulls empty cells.
 //

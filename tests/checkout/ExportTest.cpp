@@ -2,11 +2,16 @@
 // seams, and the workbook read back with our own reader and with openpyxl.
 #include "checkout/TransactionExport.h"
 
+#include "checkout/CheckoutLogData.h"
+#include "checkout/TransactionGrid.h"
+
 #include "pg/ColumnTable.h"
 #include "platform/AppDataFolders.h"
 #include "platform/ShellOpen.h"
 #include "sheetimport/Workbook.h"
 #include "sheetimport/WorkbookFile.h"
+#include "tests/checkout/CheckoutTestData.h"
+#include "tests/pg/PgTestSupport.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DataGrid.h"
@@ -34,6 +39,7 @@ void PrintTo(const QString& text, std::ostream* out) {
 
 using namespace brindlo;
 using namespace brindlo::checkout;
+using brindlo::checkout::CheckoutLogData;
 using ui::DataGrid;
 using ui::DisplayFormat;
 
@@ -319,9 +325,7 @@ TEST_F(GridExport, PlainViewHoldsTypedCellsCaptionsAndNulls) {
     EXPECT_EQ(exported(), inView(plainSheet()));
 }
 
-// Disabled until the grid's filter row, sorting and column moves are on main (the skeleton shows the table
-// in its order); they pass with them.
-TEST_F(GridExport, DISABLED_MovedColumnsSortAndFilterRowShapeTheSheet) {
+TEST_F(GridExport, MovedColumnsSortAndFilterRowShapeTheSheet) {
     m_grid.moveColumn(2, 0); // holding_currency first
     m_grid.setFilterText(2, QStringLiteral("eur"));
     m_grid.sortBy(3, Qt::AscendingOrder); // by amount: 0.12… before 1234.56
@@ -334,15 +338,14 @@ TEST_F(GridExport, DISABLED_MovedColumnsSortAndFilterRowShapeTheSheet) {
     EXPECT_EQ(exported().size(), 1);
 }
 
-// Disabled until the grid's grouping is on main; it passes with it.
-TEST_F(GridExport, DISABLED_GroupsBecomeCaptionRowsAboveTheirRows) {
+TEST_F(GridExport, GroupsBecomeCaptionRowsAboveTheirRows) {
     m_grid.setGrouping({2}); // by holding_currency
     // Every group expanded, with its caption, value and count, its rows below it in table order.
     const QList<QStringList> sheet = inView(plainSheet());
     const auto group = [](const char* text) { return QStringList{QString::fromUtf8(text)}; };
-    const QList<QStringList> expected{sheet[0], group("s:holding_currency: EUR (2)"), sheet[1],
-                                      sheet[3], group("s:holding_currency: RON (2)"), sheet[2],
-                                      sheet[5], group("s:holding_currency: USD (1)"), sheet[4]};
+    const QList<QStringList> expected{sheet[0], group("s:holding_currency : EUR (2)"), sheet[1],
+                                      sheet[3], group("s:holding_currency : RON (2)"), sheet[2],
+                                      sheet[5], group("s:holding_currency : USD (1)"), sheet[4]};
     EXPECT_EQ(exported(), expected);
 
     // The outline as an independent reader sees it: group rows at level 0, their rows at 1, summary
@@ -493,6 +496,46 @@ TEST_F(ExportCommand, SlashesOfTheDateNeedTheirFolders) {
     EXPECT_EQ(m_answers.shown[0].text,
               QStringLiteral("Cannot create the file \"%1\": No such file or directory.").arg(proposed));
     EXPECT_TRUE(m_opened.isEmpty());
+}
+
+// On the real list: an empty "Cauta" leaves nothing to export; after one that lists rows, the workbook
+// holds the transaction grid's captions and the rows with their timestamps typed.
+TEST_F(ExportCommand, RealListFromTheDatabase) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    pg::Connection connection(test::testSettings(QStringLiteral("kiv_demo")));
+    test::shadowCheckoutTables(connection);
+    test::insertTransaction(connection, QStringLiteral("pay_1"), QStringLiteral("'2026-01-05 08:30:00'"));
+    test::insertTransaction(connection, QStringLiteral("pay_2"), QStringLiteral("'2026-01-06 23:59:59'"),
+                            QStringLiteral("Refund"));
+    CheckoutLogData data(connection);
+    m_grid.setColumns(transactionGridColumns());
+    m_grid.setTable(&data.dsLogCheckout().table());
+
+    data.search(QDate::currentDate().addYears(1));
+    press(data.recordCount());
+    ASSERT_EQ(m_answers.shown.size(), 1);
+    EXPECT_EQ(m_answers.shown[0].text, QStringLiteral("Nu aveti inregistrari, apasati butonul \"Cauta\""));
+    EXPECT_TRUE(m_answers.saveDialogProposals.isEmpty());
+
+    data.search(QDate(2026, 1, 1));
+    m_grid.reload();
+    m_answers.queueSaveFileName(path(QStringLiteral("tranzactii")));
+    press(data.recordCount());
+    ASSERT_EQ(m_opened, QStringList{path(QStringLiteral("tranzactii.xlsx"))});
+    const QList<QStringList> rows = readBack(m_opened[0]);
+    ASSERT_EQ(rows.size(), 3);
+    QStringList captions;
+    for (const ui::GridColumn& column : transactionGridColumns())
+        captions << QStringLiteral("s:") + (column.caption.isEmpty() ? column.field : column.caption);
+    EXPECT_EQ(rows[0], captions);
+    EXPECT_EQ(rows[1].mid(0, 5),
+              (QStringList{QStringLiteral("t:2026-01-05 08:30:00.000") + kStamp,
+                           QStringLiteral("t:2026-01-05 08:30:00.000") + kStamp, QStringLiteral("s:Capture"),
+                           QStringLiteral("s:Gross"), QStringLiteral("s:pay_1")}));
+    EXPECT_EQ(rows[2].mid(0, 5),
+              (QStringList{QStringLiteral("t:2026-01-06 23:59:59.000") + kStamp,
+                           QStringLiteral("t:2026-01-06 23:59:59.000") + kStamp, QStringLiteral("s:Refund"),
+                           QStringLiteral("s:Gross"), QStringLiteral("s:pay_2")}));
 }
 
 // An independent reader agrees on values, types, number formats, the frozen header, the autofilter and
