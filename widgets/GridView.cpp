@@ -674,7 +674,8 @@ QString GridView::groupCaption(const DataGrid::ViewRow& r) const {
                               ? displayText(*column, static_cast<std::size_t>(r.record),
                                             m_columns[r.groupColumn].format, m_settings)
                               : QString();
-    return QStringLiteral("%1 : %2 (%3)").arg(caption(r.groupColumn), value).arg(r.count);
+    // One pass over the pattern: a value that holds "%3" stays as it is.
+    return QStringLiteral("%1 : %2 (%3)").arg(caption(r.groupColumn), value, QString::number(r.count));
 }
 
 QString GridView::cellText(int viewIndex, int gridColumn) const {

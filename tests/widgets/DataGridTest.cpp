@@ -206,6 +206,16 @@ TEST(DataGrid, SortIsStableNullsFirstAndNumbersByValue) {
     }
 }
 
+TEST(DataGrid, GroupCaptionsKeepPlaceholderLikeValues) {
+    pg::ColumnTable table{{pg::memoField(QStringLiteral("nota"))}};
+    table.column(0).appendText("reducere 50% %3 %1");
+    ui::DataGrid grid;
+    grid.setColumns({{QStringLiteral("nota"), {}, 100, DisplayFormat::Text}});
+    grid.setTable(&table);
+    grid.setGrouping({0});
+    EXPECT_EQ(grid.groupCaption(grid.viewRow(0)), QStringLiteral("nota : reducere 50% %3 %1 (1)"));
+}
+
 TEST(DataGrid, GroupRowsCarryLevelCountAndSortWithinGroups) {
     Fixture f;
     f.grid.sortBy(Fixture::Amount, Qt::DescendingOrder);
