@@ -127,7 +127,7 @@ void ColumnTable::reserve(std::size_t rows) {
 }
 
 void ColumnTable::reserveLike(const ColumnTable& previous) {
-    const auto roomFor = [](std::size_t size) { return size + size / 4 + 1024; };
+    const auto roomFor = [](std::size_t size) { return size + size / 4; };
     for (std::size_t i = 0; i < m_columns.size() && i < previous.m_columns.size(); ++i) {
         const Column& before = previous.m_columns[i];
         m_columns[i].reserve(roomFor(before.size()), roomFor(before.m_bytes.size()));
