@@ -138,8 +138,7 @@ class CheckoutWindowOnData : public ::testing::Test {
 protected:
     void SetUp() override {
         BRINDLO_REQUIRE_TEST_SERVER();
-        connection = std::make_unique<pg::Connection>(test::testSettings(QStringLiteral("kiv_demo")));
-        test::shadowCheckoutTables(*connection);
+        connection = test::connectionWithOwnCheckoutTables();
         test::insertTransaction(*connection, QStringLiteral("p1"), QStringLiteral("'2026-01-03 08:00'"));
         test::insertTransaction(*connection, QStringLiteral("p2"), QStringLiteral("'2026-01-04 08:00'"),
                                 QStringLiteral("Refund"));
