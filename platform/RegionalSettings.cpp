@@ -9,8 +9,11 @@
 
 namespace brindlo::platform {
 
-std::string withoutTimeZone(const std::string& pattern) {
-    // Walk the pattern, copying quoted text unchanged and dropping every run of 't'.
+namespace {
+
+// The pattern copied with quoted text unchanged; each unquoted run of `letter` is left to `replace`,
+// which gets the text copied so far and the run's length.
+template <class Replace> std::string rewriteRuns(const std::string& pattern, char letter, Replace replace) {
     std::string out;
     bool quoted = false;
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -18,19 +21,35 @@ std::string withoutTimeZone(const std::string& pattern) {
         if (c == '\'') {
             quoted = !quoted;
             out += c;
-        } else if (!quoted && c == 't') {
-            while (i + 1 < pattern.size() && pattern[i + 1] == 't')
+        } else if (!quoted && c == letter) {
+            size_t run = 1;
+            while (i + 1 < pattern.size() && pattern[i + 1] == letter) {
                 ++i;
-            // A blank that stood before the field goes with it.
-            while (!out.empty() && out.back() == ' ')
-                out.pop_back();
+                ++run;
+            }
+            replace(out, run);
         } else {
             out += c;
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::string withoutTimeZone(const std::string& pattern) {
+    // Every run of 't' is dropped, and a blank that stood before the field goes with it.
+    const std::string out = rewriteRuns(pattern, 't', [](std::string& text, size_t) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+    });
     // A field at the start leaves the blank that followed it.
     size_t first = out.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+std::string timePatternFromWindows(const std::string& pattern) {
+    return rewriteRuns(pattern, 't', [](std::string& text, size_t run) { text += run == 1 ? "A" : "AP"; });
 }
 
 static RegionalSettings fromQLocale(const QLocale& locale) {
@@ -57,12 +76,8 @@ static RegionalSettings fromWindows() {
         s.thousandsSeparator = v;
     if (auto v = localeInfo(LOCALE_SSHORTDATE); !v.empty())
         s.shortDateFormat = v;
-    if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty()) {
-        // Windows writes the AM/PM designator as tt; Qt's pattern letters call it AP.
-        QString q = QString::fromStdString(v);
-        q.replace(QStringLiteral("tt"), QStringLiteral("AP"));
-        s.longTimeFormat = q.toStdString();
-    }
+    if (auto v = localeInfo(LOCALE_STIMEFORMAT); !v.empty())
+        s.longTimeFormat = timePatternFromWindows(v);
     return s;
 }
 #endif

@@ -27,4 +27,9 @@ RegionalSettings regionalSettingsForLocale(const std::string& localeName);
 // Removes the time-zone field (t, tt, ttt, tttt and the blanks that separate it) from a time pattern.
 std::string withoutTimeZone(const std::string& timePattern);
 
+// A Windows time format (as the user's locale settings give it) in the pattern letters above: the
+// AM/PM marker tt becomes AP and its one-letter form t becomes A (in Qt's letters t is the time zone).
+// Quoted text is kept as it is.
+std::string timePatternFromWindows(const std::string& windowsPattern);
+
 } // namespace brindlo::platform

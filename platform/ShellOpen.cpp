@@ -4,8 +4,8 @@
 #include <QUrl>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace brindlo::platform {

@@ -39,6 +39,22 @@ TEST(RegionalSettings, LongTimeLosesItsTimeZoneField) {
         EXPECT_EQ(withoutTimeZone(c.pattern), c.expected) << c.pattern;
 }
 
+TEST(RegionalSettings, WindowsTimeFormatsInOurPatternLetters) {
+    const struct {
+        const char* windows;
+        const char* expected;
+    } cases[] = {
+        {"HH:mm:ss", "HH:mm:ss"},               // ro-RO
+        {"h:mm:ss tt", "h:mm:ss AP"},           // en-US
+        {"tt h:mm:ss", "AP h:mm:ss"},           // the marker first (ko-KR)
+        {"H:mm:ss t", "H:mm:ss A"},             // the one-letter marker is not a time zone
+        {"HH'h'mm 'at' ss", "HH'h'mm 'at' ss"}, // quoted t stays text
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timePatternFromWindows(c.windows), c.expected) << c.windows;
+}
+
 TEST(RegionalSettings, RomanianAndAmericanLocales) {
     const RegionalSettings ro = regionalSettingsForLocale("ro_RO");
     EXPECT_EQ(ro.decimalSymbol, ",");
