@@ -50,5 +50,12 @@ int main(int argc, char** argv) {
         std::printf("%.3f s %d rows %.0f MB peak (%s press)\n", seconds, window.data().recordCount(),
                     static_cast<double>(usage.ru_maxrss) / 1024.0, press);
     }
+    // The navigator's "last": the focus on the last row, its documents fetched, the rows painted.
+    QElapsedTimer timer;
+    timer.start();
+    window.cxGrid1()->lastRecord();
+    window.cxGrid1()->tableView()->viewport()->repaint();
+    std::printf("%.3f s to the last row (record %d)\n", static_cast<double>(timer.nsecsElapsed()) / 1e9,
+                window.data().dsLogCheckout().currentRow());
     return window.data().recordCount() > 0 ? 0 : 1;
 }
