@@ -1,6 +1,7 @@
 #pragma once
 // The airline supplier invoice window: imports a workbook of airline supplier invoices and has the
-// company database create the FactFI invoices it lists.
+// company database create the FactFI invoices it lists. The workbook stays shown in dxSpreadSheet1 and
+// Memo1 collects one line per run.
 #include <QWidget>
 #include <memory>
 
@@ -14,6 +15,14 @@ public:
     // A top-level window owned by `owner` (the main window); closing it only hides it.
     explicit TfCheckoutGenFactFi_Ca(QWidget* owner = nullptr);
     ~TfCheckoutGenFactFi_Ca() override;
+
+public slots:
+    // "Alege fisier Excel si genereaza FactFI": choose, load and import a workbook on dmCon's conKiv in
+    // the name of glUser. Errors end in the standard error box.
+    void ButtonAlegeFisierClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TfCheckoutGenFactFi_Ca> ui;

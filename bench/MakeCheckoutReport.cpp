@@ -2,7 +2,9 @@
 // value, then "Action Type" .. "Nr bilet" in B..L) and N transaction rows with amounts, date-times
 // formatted as such, Romanian texts with diacritics and ticket numbers stored as text. The parts are
 // laid out as a spreadsheet program writes them (shared strings, styles with custom formats).
-// Usage: brindlo-make-checkout-report ROWS FILE
+// Usage: brindlo-make-checkout-report ROWS FILE [FIRST_DAY]
+//   FIRST_DAY (yyyy-mm-dd, default 2024-01-01) is the request date of the first row; the later rows
+//   follow at random intervals of up to ten minutes.
 #include <zip.h>
 
 #include <cstdint>
@@ -75,9 +77,23 @@ void addPart(zip_t* archive, const char* name, std::string& content) {
 
 } // namespace
 
+// The spreadsheet serial day (days since 30 December 1899) of a civil date.
+long serialDay(int year, int month, int day) {
+    // Days from 1 March of year 0 (proleptic Gregorian), the usual civil-from-days arithmetic reversed.
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long daysSince1970 = era * 146097 + dayOfEra - 719468;
+    return daysSince1970 + 25569;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ROWS FILE\n", argv[0]);
+    int year = 2024, month = 1, day = 1;
+    if ((argc != 3 && argc != 4) ||
+        (argc == 4 && std::sscanf(argv[3], "%d-%d-%d", &year, &month, &day) != 3)) {
+        std::fprintf(stderr, "usage: %s ROWS FILE [FIRST_DAY yyyy-mm-dd]\n", argv[0]);
         return 2;
     }
     const long rows = std::atol(argv[1]);
@@ -146,7 +162,7 @@ int main(int argc, char** argv) {
     sheet += "</row>";
 
     char buffer[64];
-    double requested = 45292.0; // 1 January 2024
+    double requested = double(serialDay(year, month, day)); // 45292: 1 January 2024
     for (long r = 2; r <= rows + 1; ++r) {
         sheet += "<row r=\"" + std::to_string(r) + "\" spans=\"1:12\">";
         text(0, r, strings.repeated("Brindlo Travel SRL"));

@@ -1,5 +1,7 @@
 #include "checkout/u_fCheckoutLog.h"
 
+#include "checkout/TransactionExport.h"
+#include "checkout/TransactionGrid.h"
 #include "platform/RegionalSettings.h"
 #include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
@@ -33,34 +35,6 @@ namespace {
 
 // The oldest date the date editors show; they show it as a blank (a null value).
 const QDate kBlankDate(100, 1, 1);
-
-// The transaction grid's columns, left to right (uuid_log is fetched but not shown).
-QList<GridColumn> transactionColumns() {
-    const auto c = [](const char* field, int width, DisplayFormat format = DisplayFormat::Text,
-                      const char* caption = "") {
-        return GridColumn{QString::fromLatin1(field), QString::fromLatin1(caption), width, format};
-    };
-    return {c("requested_on_utc", 115, DisplayFormat::DateTime),
-            c("processed_on_utc", 115, DisplayFormat::DateTime),
-            c("action_type", 188),
-            c("breakdown_type", 188),
-            c("payment_id", 203),
-            c("holding_currency", 64),
-            c("holding_currency_amount", 117, DisplayFormat::Amount),
-            c("udf_2", 100),
-            c("udf_3", 100),
-            c("compania_aeriana", 116),
-            c("nr_bilet", 100),
-            c("err_ins_kiv", 276),
-            c("actiune", 177, DisplayFormat::Text, "articol"),
-            c("data_fin_kiv", 89, DisplayFormat::ShortDate),
-            c("tip_fin_kiv", 71),
-            c("nr_fin_kiv", 115),
-            c("data_com_kiv", 103, DisplayFormat::ShortDate),
-            c("tip_com_kiv", 92),
-            c("nr_com_kiv", 115),
-            c("data_ins_log", 130, DisplayFormat::DateTime)};
-}
 
 // The lines grid's columns, left to right.
 QList<GridColumn> lineColumns() {
@@ -143,6 +117,12 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
         brindlo::ui::runHandler(this, [&] { m_data->setCurrentTransaction(record); });
     });
     connect(ui->ButtonCauta, &QPushButton::clicked, this, &TfCheckoutLog::ButtonCautaClick);
+    connect(ui->ButtonPreluareFisierExcel, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonPreluareFisierExcelClick);
+    connect(ui->ButtonInchidePanel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonInchidePanelClick);
+    connect(ui->ButtonGenereazaDocumenteKIV, &QPushButton::clicked, this,
+            &TfCheckoutLog::ButtonGenereazaDocumenteKIVClick);
+    connect(ui->ButtonExportExcel, &QPushButton::clicked, this, &TfCheckoutLog::ButtonExportExcelClick);
 
     showCurrentRow(m_data->dsDocFinanciar());
     showCurrentRow(m_data->dsDocComercial());
@@ -195,7 +175,7 @@ void TfCheckoutLog::setUpLayout() {
 }
 
 void TfCheckoutLog::setUpGrids() {
-    ui->cxGrid1->setColumns(transactionColumns());
+    ui->cxGrid1->setColumns(brindlo::checkout::transactionGridColumns());
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
     ui->cxGrid2->setColumns(lineColumns());
@@ -272,6 +252,37 @@ void TfCheckoutLog::ButtonCautaClick() {
         const brindlo::ui::WaitCursor wait;
         m_data->search(startDate());
     });
+}
+
+brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
+    return {[this] { return m_data->isListOpen(); }, [this] { m_data->refreshList(); }};
+}
+
+void TfCheckoutLog::ButtonPreluareFisierExcelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::importCheckoutReport(
+            m_data->dsLogCheckout().connection(), transactionList(), ui->dxSpreadSheet1->content(),
+            [this] { ui->Panel2->show(); }, this);
+    });
+}
+
+void TfCheckoutLog::ButtonInchidePanelClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::closeReportPanel(ui->dxSpreadSheet1->content(), [this] { ui->Panel2->hide(); });
+    });
+}
+
+void TfCheckoutLog::ButtonGenereazaDocumenteKIVClick() {
+    brindlo::ui::runHandler(this, [&] {
+        brindlo::checkout::generateKivDocuments(
+            m_data->dsLogCheckout().connection(), transactionList(), dmCon ? dmCon->glUser : QString(),
+            [this](const QString& line) { ui->Memo1->appendPlainText(line); });
+    });
+}
+
+void TfCheckoutLog::ButtonExportExcelClick() {
+    brindlo::ui::runHandler(
+        this, [&] { brindlo::checkout::exportTransactionGrid(this, m_data->recordCount(), *ui->cxGrid1); });
 }
 
 brindlo::ui::DataGrid* TfCheckoutLog::cxGrid1() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The Checkout transaction window: imports Checkout reports, lists the imported transactions with the
 // documents generated for them, generates the documents and exports the list.
+#include "checkout/CheckoutImport.h"
 #include "checkout/CheckoutLogData.h"
 
 #include <QDate>
@@ -45,9 +46,19 @@ public:
 public slots:
     // "Cauta": lists the transactions from the start date shown, with the documents of the current one.
     void ButtonCautaClick();
+    // "Preluare fisier Excel cu tranzactii": imports a Checkout report into the company database; a
+    // report that fails after loading is shown in the bottom panel.
+    void ButtonPreluareFisierExcelClick();
+    // "Inchide" of the bottom panel: hides it and empties its spreadsheet.
+    void ButtonInchidePanelClick();
+    // "Genereaza documente KIV": has the database make the documents, logging in Memo1.
+    void ButtonGenereazaDocumenteKIVClick();
+    // "Export Excel": the transaction grid as shown, to a workbook that is then opened.
+    void ButtonExportExcelClick();
 
 private:
     struct Binding;
+    brindlo::checkout::TransactionList transactionList();
     void FormCreate();
     void setUpLayout();
     void setUpGrids();

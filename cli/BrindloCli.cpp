@@ -6,10 +6,11 @@
 #include "cli/CliCommands.h"
 #include "pg/Error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 using namespace brindlo::cli;
@@ -18,7 +19,7 @@ namespace {
 
 std::vector<Command> allCommands() {
     std::vector<Command> commands = sessionCommands();
-    for (auto&& group : {sheetCommands()})
+    for (auto&& group : {workCommands(), sheetCommands()})
         commands.insert(commands.end(), group.begin(), group.end());
     return commands;
 }
@@ -75,17 +76,31 @@ void writeOut(std::string_view text) {
 } // namespace brindlo::cli
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // the database commands use Qt's core (settings, text)
     const std::vector<Command> commands = allCommands();
     const std::string_view name = argc > 1 ? argv[1] : "";
-    if (name == "--help" || name == "help") {
-        std::fputs(overview(commands).c_str(), stdout);
-        return kSuccess;
-    }
     const Command* command = nullptr;
     for (const Command& c : commands)
         if (c.name == name)
             command = &c;
+    // The database commands use Qt's core (settings, text); the export builds its grid as the window
+    // does, with no display (the command line shows no window).
+    // Standard error carries the system's messages: Qt's own notes (a missing runtime folder and the
+    // like) stay out of it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    });
+    std::unique_ptr<QCoreApplication> app;
+    if (command && command->needsWidgets) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (name == "--help" || name == "help") {
+        std::fputs(overview(commands).c_str(), stdout);
+        return kSuccess;
+    }
     if (!command) {
         std::fprintf(stderr, "brindlo-cli: %s\n%s",
                      name.empty() ? "no command given" : ("unknown command " + std::string(name)).c_str(),

@@ -14,7 +14,8 @@ struct Command {
     std::string_view summary;  // one line for the command list
     std::string_view help;     // what --help adds after the usage line
     std::vector<OptionSpec> options;
-    bool logsIn = false; // takes the login options
+    bool logsIn = false;       // takes the login options
+    bool needsWidgets = false; // runs widget code (offscreen): the export's grid
     int (*run)(const Arguments& args);
 };
 
@@ -23,6 +24,7 @@ const std::vector<OptionSpec>& loginOptions();
 
 std::vector<Command> sheetCommands();   // sheet2json, cells
 std::vector<Command> sessionCommands(); // login
+std::vector<Command> workCommands();    // import-checkout, import-airline, generate, list, export
 
 // Writes to standard output, throwing when it cannot.
 void writeOut(std::string_view text);

@@ -85,6 +85,7 @@ std::vector<Command> sessionCommands() {
          "Every database command logs in the same way first.\n",
          {},
          true,
+         false,
          login},
     };
 }

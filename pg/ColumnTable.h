@@ -41,6 +41,10 @@ public:
         const std::string_view t = text(row);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
+    // Text and Uuid columns whole: the bytes of every row one after the other, and each row's end
+    // offset in them (a row begins where the one before it ends).
+    std::string_view textBytes() const { return m_bytes; }
+    const std::vector<std::uint32_t>& textEnds() const { return m_textEnd; }
     double number(std::size_t row) const { return m_double[row]; }
     // Integer, Boolean, Date and Timestamp values.
     std::int64_t integer(std::size_t row) const { return m_int[row]; }

@@ -15,6 +15,19 @@ QString trimmedMessage(const char* message) {
     return text;
 }
 
+// What the user reads of a statement's error: the server's sentence (a RAISE EXCEPTION's text as written)
+// and its detail, without libpq's severity prefix ("ERROR:  ") and the context lines (which PL/pgSQL
+// function and line raised it).
+QString serverMessage(const pg_result* result) {
+    QString message = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        return trimmedMessage(PQresultErrorMessage(result));
+    const QString detail = trimmedMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+    if (!detail.isEmpty())
+        message += u'\n' + detail;
+    return message;
+}
+
 } // namespace
 
 QString sslModeName(SslMode mode) {
@@ -201,7 +214,7 @@ private:
 } // namespace
 
 void Connection::throwFailure(pg_result* result) {
-    QString message = result ? trimmedMessage(PQresultErrorMessage(result)) : QString();
+    QString message = result ? serverMessage(result) : QString();
     if (message.isEmpty())
         message = trimmedMessage(PQerrorMessage(m_conn));
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -212,11 +225,15 @@ void Connection::throwFailure(pg_result* result) {
 }
 
 Result Connection::execute(const std::string& sql, const TextParams& params) {
+    const ParamValues values(params);
+    return executeUtf8(sql, std::vector<const char*>(values.values(), values.values() + values.count()));
+}
+
+Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
-    const ParamValues values(params);
-    Result result(
-        PQexecParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0));
+    Result result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0));
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throwFailure(result.get());

@@ -98,6 +98,9 @@ public:
     // Runs one parameterised statement (PQexecParams, parameters as text) and returns its whole result.
     // sql is UTF-8 with $1..$n. Throws DatabaseError with the server's message.
     Result execute(const std::string& sql, const TextParams& params = {});
+    // The same with parameters already in UTF-8, passed on without a copy or conversion (a null
+    // pointer is NULL): for large texts such as an imported report.
+    Result executeUtf8(const std::string& sql, const std::vector<const char*>& params);
 
     // Runs one parameterised statement and hands its rows over as they arrive (libpq's single-row mode),
     // so that a large result is never held whole. `onResult` is called with results of one row each,

@@ -354,7 +354,8 @@ Command::Command(Connection& connection, QString name, const QString& sql)
     : m_connection(&connection), m_name(std::move(name)), m_params(sql) {}
 
 void Command::execute() {
-    (void)m_connection->execute(m_params.positionalSql(), m_params.values());
+    std::vector<QByteArray> storage;
+    (void)m_connection->executeUtf8(m_params.positionalSql(), m_params.utf8Values(storage));
 }
 
 } // namespace brindlo::pg

@@ -115,6 +115,8 @@ public:
     Command(Connection& connection, QString name, const QString& sql);
     const QString& name() const { return m_name; }
     void setParam(const QString& name, const std::optional<QString>& value) { m_params.set(name, value); }
+    // A parameter given as UTF-8 text, handed to the server without conversion (a large JSON text).
+    void setParamUtf8(const QString& name, std::string value) { m_params.setUtf8(name, std::move(value)); }
     // Throws DatabaseError with the server's message (an exception raised in the function included).
     void execute();
 

@@ -74,4 +74,9 @@ void sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetCol
     writeJsonRowArray(*workbook, *sheet, table, settings, sink);
 }
 
+std::size_t sheetRowCount(const SpreadsheetContent& control) {
+    const uint32_t rowEnd = activeSheetOf(control).second->rowExtent();
+    return rowEnd > 1 ? rowEnd - 1 : 0;
+}
+
 } // namespace brindlo::sheet

@@ -59,6 +59,10 @@ std::string sheetRowsToJson(const SpreadsheetContent& control, std::span<const S
 void sheetRowsToJson(const SpreadsheetContent& control, std::span<const SheetColumn> table,
                      const platform::RegionalSettings& settings, const JsonChunkSink& sink);
 
+// How many row objects the JSON row array of the control's active sheet holds (rows 2 to the last row
+// the sheet holds).
+std::size_t sheetRowCount(const SpreadsheetContent& control);
+
 // The header check alone, for a given sheet.
 void checkHeader(const Workbook& workbook, const Sheet& sheet, std::span<const SheetColumn> table,
                  const platform::RegionalSettings& settings);

@@ -241,7 +241,8 @@ std::string workbookFromContentTypes(std::string_view xml) {
                         std::string_view t(type);
                         if (t.find("spreadsheetml.sheet.main+xml") != std::string_view::npos ||
                             t.find("spreadsheetml.template.main+xml") != std::string_view::npos ||
-                            t.find("ms-excel.sheet.macroEnabled.main+xml") != std::string_view::npos)
+                            t.find("ms-excel.sheet.macroEnabled.main+xml") != std::string_view::npos ||
+                            t.find("ms-excel.template.macroEnabled.main+xml") != std::string_view::npos)
                             found = resolveTarget("", part);
                     });
     return found;
@@ -250,8 +251,11 @@ std::string workbookFromContentTypes(std::string_view xml) {
 WorkbookPart parseWorkbook(std::string_view xml, std::string_view partName) {
     WorkbookPart wb;
     bool sawView = false;
+    bool isWorkbook = false;
     SmallXml::parse(
         xml, partName, [&](const std::vector<std::string>& path, std::string_view name, const Attributes& a) {
+            if (path.empty())
+                isWorkbook = name == "workbook";
             // Only the workbook's own elements count: extensions (<extLst>) reuse names.
             if (name == "sheet" && path.size() == 2 && path.back() == "sheets") {
                 if (wb.sheets.size() >= 65535)
@@ -266,6 +270,10 @@ WorkbookPart parseWorkbook(std::string_view xml, std::string_view partName) {
                 wb.activeTab = toUnsigned(a.get("activeTab"));
             }
         });
+    // The package's main document is something else: a word-processing document or a presentation
+    // renamed .xlsx, say.
+    if (!isWorkbook)
+        throw UnsupportedFormat();
     return wb;
 }
 

@@ -41,6 +41,8 @@ std::vector<Relationship> parseRelationships(std::string_view xml, std::string_v
                                              std::string_view sourcePart);
 // The part name of the main workbook part according to [Content_Types].xml, or empty.
 std::string workbookFromContentTypes(std::string_view xml);
+// The main workbook part. Throws UnsupportedFormat when its root element is not <workbook> (the package
+// is another kind of Office document).
 WorkbookPart parseWorkbook(std::string_view xml, std::string_view partName);
 StylesPart parseStyles(std::string_view xml, std::string_view partName);
 

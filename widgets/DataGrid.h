@@ -113,6 +113,8 @@ public:
     // hidden by the filter row are left out.
     void forEachViewRow(const std::function<void(const ViewRow&)>& visit) const;
     int viewRowCount() const; // rows the user sees now (collapsed groups count once)
+    // The text a group row shows: "caption : value (count)".
+    QString groupCaption(const ViewRow& row) const;
 
     // The rows the user sees now, by index (0 .. viewRowCount() - 1).
     ViewRow viewRow(int index) const;
@@ -123,6 +125,9 @@ public:
     bool isGroupExpanded(int index) const;
 
     QTableView* tableView() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Private;

@@ -1,12 +1,13 @@
 #pragma once
-// The wait cursor over the whole application while long work runs in the GUI thread.
+// The wait cursor over the whole application while a scope runs (long work in a handler).
 #include <QApplication>
+#include <QCursor>
 
 namespace brindlo::ui {
 
 class WaitCursor {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;

@@ -1,54 +1,78 @@
--- A few Checkout transactions for the demo, dated within the last three weeks so that the transaction
--- window's default start date lists them: one with its generated documents, one whose generation
--- failed, some not generated yet, and one kind without a description.
--- Loaded by scripts/demo only (the tests' database holds no transactions of its own). Reloadable: the
--- demo transactions and documents are replaced, everything else is left alone.
+-- Checkout transactions for the demo, requested over the last three weeks so that the transaction
+-- window's default start date lists them: several kinds of transaction, the older ones with the KIV
+-- documents generated for them by o_checkout_ins_kiv (one of them, a kind without a description in
+-- log_checkout_actions, with its error text instead), the last week's not generated yet, so that
+-- "Genereaza documente KIV" has work to do.
+-- Loaded by scripts/demo only (the tests' databases hold no transactions of their own). Reloadable: the
+-- demo transactions (payment ids pay_demo_*) and their documents are replaced, everything else is left
+-- alone; document numbers simply continue.
 
+DELETE FROM doc WHERE payment_id LIKE 'pay_demo_%'; -- their lines go with them
 DELETE FROM log_checkout WHERE payment_id LIKE 'pay_demo_%';
-DELETE FROM doc WHERE nr_doc LIKE 'CKO-DEMO-%';
 
-INSERT INTO doc (data_doc, tip_doc, nr_doc, partener, deb_cred, val_mon, moneda, curs, conts_doc,
-                 conta_doc, obs_txt, nr_nir_client, reprezentind, payment_id, da_nu_direct, emitent,
-                 operator)
-VALUES (current_date - 12, 'EXB', 'CKO-DEMO-1', 'Checkout Ltd', 'Incasare', 250, 'EUR', 4.9750, '5124',
-        '461', 'Incasare card rezervare REZ-1001', 'REZ-1001', 'Bilet TAROM 281-1234567890',
-        'pay_demo_0001', false, 'demo', 'demo');
+CREATE TEMP TABLE demo_checkout (
+    days_ago integer, at time, action_type text, payment_id text, holding_currency text, breakdown_type text,
+    amount double precision, udf_2 text, udf_3 text, compania_aeriana text, nr_bilet text
+) ON COMMIT DROP;
 
-INSERT INTO doc (data_doc, tip_doc, nr_doc, partener, val_mon, val_mon_tva, val_mon_marfa, moneda, curs,
-                 conts_doc, conta_doc, da_nu_contare, da_nu_decl394, da_nu_jurnal_tva, obs_txt,
-                 nr_nir_client, reprezentind, payment_id, emitent, operator)
-VALUES (current_date - 12, 'FACT', 'CKO-DEMO-2', 'Ion Popescu', 250, 0, 250, 'EUR', 4.9750, '4111',
-        '704', false, true, false, 'Factura rezervare REZ-1001', 'REZ-1001',
-        'Bilet TAROM 281-1234567890', 'pay_demo_0001', 'demo', 'demo');
+-- Two to three weeks ago: documents are generated for these below.
+INSERT INTO demo_checkout VALUES
+    (20, '09:15:00', 'Capture', 'pay_demo_0001', 'EUR', 'Gross', 250, 'Rezervare RO-100101/Bucuresti',
+     'Pasager: Ion Popescu', 'TAROM', '2811234567890'),
+    (20, '09:15:00', 'Capture', 'pay_demo_0001', 'EUR', 'Processing Fee', -3.75, 'Rezervare RO-100101/Bucuresti',
+     'Pasager: Ion Popescu', 'TAROM', '2811234567890'),
+    (18, '14:02:31', 'Capture', 'pay_demo_0002', 'RON', 'Gross', 1234.56, 'Rezervare RO-100102/Iasi',
+     'Pasager: Maria Ionescu', 'Blue Air', '4752000000001'),
+    (18, '14:02:31', 'Capture', 'pay_demo_0002', 'RON', 'Interchange Fee', -12.35, 'Rezervare RO-100102/Iasi',
+     'Pasager: Maria Ionescu', 'Blue Air', '4752000000001'),
+    (16, '18:45:10', 'Refund', 'pay_demo_0003', 'EUR', 'Gross', -120.5, 'Rezervare RO-100103/Brasov',
+     'Pasager: Andrei Georgescu', 'Lufthansa', '2203000000002'),
+    (15, '11:20:00', 'Chargeback', 'pay_demo_0004', 'EUR', 'Dispute Fee', -15, 'Rezervare RO-100104/Cluj',
+     'Pasager: Elena Dumitrescu', 'Wizz Air', '1004000000003'),
+    (14, '06:00:00', 'Payout', 'pay_demo_0005', 'EUR', 'Payout to Merchant', 1000, NULL, NULL, NULL, NULL);
 
-INSERT INTO doc_poz (data_doc, tip_doc, nr_doc, scv, articol, cant, um, pret, proc_tva, detaliu_articol,
-                     detaliu_text, activitate, loc)
-VALUES (current_date - 12, 'FACT', 'CKO-DEMO-2', 1, 'Bilet avion OTP-CDG', 1, 'buc', 230, 0,
-        'TAROM 281-1234567890', 'Pasager Ion Popescu', 'Turism', 'Sediu central'),
-       (current_date - 12, 'FACT', 'CKO-DEMO-2', 2, 'Taxa servicii agentie', 1, 'buc', 20, 0,
-        NULL, NULL, 'Turism', 'Sediu central');
+-- The last week: not generated yet.
+INSERT INTO demo_checkout VALUES
+    (6, '08:30:12', 'Capture', 'pay_demo_0006', 'USD', 'Gross', 480, 'Rezervare RO-100106/Timisoara',
+     'Pasager: Stefan Taranu', 'Turkish Airlines', '2356000000004'),
+    (6, '08:30:12', 'Capture', 'pay_demo_0006', 'USD', 'Scheme Fee', -1.44, 'Rezervare RO-100106/Timisoara',
+     'Pasager: Stefan Taranu', 'Turkish Airlines', '2356000000004'),
+    (6, '08:30:12', 'Capture', 'pay_demo_0006', 'USD', 'Scheme Fee', -1.44, 'Rezervare RO-100106/Timisoara',
+     'Pasager: Stefan Taranu', 'Turkish Airlines', '2356000000004'),
+    (4, '16:05:45', 'Capture', 'pay_demo_0007', 'EUR', 'Gross', 89.99, 'Rezervare RO-100107/Constanta',
+     'Pasager: Ioana Muresan', 'Ryanair', '0007000000005'),
+    (3, '10:10:10', 'Refund', 'pay_demo_0008', 'RON', 'Processing Fee', -2.5, 'Rezervare RO-100108/Sibiu',
+     'Pasager: Bogdan Stanescu', 'TAROM', '2818000000006'),
+    (2, '21:59:59', 'Capture', 'pay_demo_0009', 'EUR', 'Gross', 312.4, 'Rezervare RO-100109/Oradea',
+     'Pasager: Irina Valcea', 'Aegean', '3909000000007'),
+    (1, '07:45:00', 'Payout', 'pay_demo_0010', 'EUR', 'Payout to Merchant', 750, NULL, NULL, NULL, NULL);
 
-INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
-                          holding_currency_amount, udf_2, udf_3, requested_on_utc, processed_on_utc,
-                          compania_aeriana, nr_bilet, err_ins_kiv, data_fin_kiv, tip_fin_kiv, nr_fin_kiv,
-                          data_com_kiv, tip_com_kiv, nr_com_kiv)
-VALUES ('Capture', 'pay_demo_0001', 'EUR', 'Gross', 250, 'REZ-1001', 'Ion Popescu',
-        current_date - 12 + time '09:15:00', current_date - 12 + time '09:15:04', 'TAROM',
-        '281-1234567890', NULL, current_date - 12, 'EXB', 'CKO-DEMO-1', current_date - 12, 'FACT',
-        'CKO-DEMO-2'),
-       ('Capture', 'pay_demo_0001', 'EUR', 'Processing Fee', -3.75, 'REZ-1001', 'Ion Popescu',
-        current_date - 12 + time '09:15:00', current_date - 12 + time '09:15:04', 'TAROM',
-        '281-1234567890', NULL, NULL, NULL, NULL, NULL, NULL, NULL),
-       ('Refund', 'pay_demo_0002', 'EUR', 'Gross', -120.5, 'REZ-1002', 'Maria Ionescu',
-        current_date - 8 + time '14:02:31', current_date - 8 + time '14:02:35', 'Blue Air',
-        '475-2000000001', 'Nu exista factura pentru rezervarea REZ-1002', NULL, NULL, NULL, NULL, NULL,
-        NULL),
-       ('Capture', 'pay_demo_0003', 'EUR', 'Gross', 1234.567, 'REZ-1003', 'Andrei Georgescu',
-        current_date - 5 + time '18:45:10', current_date - 5 + time '18:45:12', 'Lufthansa',
-        '220-3000000002', NULL, NULL, NULL, NULL, NULL, NULL, NULL),
-       ('Capture', 'pay_demo_0003', 'EUR', 'Rolling Reserve', -61.73, 'REZ-1003', 'Andrei Georgescu',
-        current_date - 5 + time '18:45:10', current_date - 5 + time '18:45:12', 'Lufthansa',
-        '220-3000000002', NULL, NULL, NULL, NULL, NULL, NULL, NULL),
-       ('Payout', 'pay_demo_0004', 'EUR', 'Payout to Merchant', 1000, NULL, NULL,
-        current_date - 3 + time '06:00:00', current_date - 3 + time '06:30:00', NULL, NULL, NULL, NULL,
-        NULL, NULL, NULL, NULL, NULL);
+-- Stores the demo transactions requested at least (older) or less than (not older) two weeks ago.
+CREATE PROCEDURE pg_temp.demo_checkout_store(polder boolean) LANGUAGE sql AS $$
+    INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
+                              holding_currency_amount, udf_2, udf_3, requested_on_utc, processed_on_utc,
+                              compania_aeriana, nr_bilet)
+    SELECT action_type, payment_id, holding_currency, breakdown_type, amount, udf_2, udf_3,
+           current_date - days_ago + at, current_date - days_ago + at + interval '4 seconds',
+           compania_aeriana, nr_bilet
+      FROM demo_checkout
+     WHERE (days_ago >= 14) = polder;
+$$;
+
+CALL pg_temp.demo_checkout_store(true);
+
+-- Generate the documents of the older transactions, as user demo would. Only when no transaction
+-- outside the demo's waits for documents: the demo must not generate documents for rows the user
+-- imported and has not generated yet.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM log_checkout
+                    WHERE payment_id NOT LIKE 'pay_demo_%'
+                      AND data_fin_kiv IS NULL AND tip_fin_kiv IS NULL AND nr_fin_kiv IS NULL
+                      AND data_com_kiv IS NULL AND tip_com_kiv IS NULL AND nr_com_kiv IS NULL) THEN
+        PERFORM o_checkout_ins_kiv('demo');
+    END IF;
+END;
+$$;
+
+CALL pg_temp.demo_checkout_store(false);

@@ -34,5 +34,10 @@ VALUES ('Capture', 'Gross', 'Incasare card client'),
        ('Refund', 'Processing Fee', 'Comision procesare restituire'),
        ('Chargeback', 'Gross', 'Plata contestata de client'),
        ('Chargeback', 'Chargeback Fee', 'Comision contestatie'),
-       ('Payout', 'Payout to Merchant', 'Virament Checkout in contul firmei')
+       ('Payout', 'Payout to Merchant', 'Virament Checkout in contul firmei'),
+       ('Capture', 'Net', 'Incasare card client (net)'),
+       ('Refund', 'Interchange Fee', 'Comision interschimb restituire'),
+       ('Refund', 'Scheme Fee', 'Comision schema carduri restituire'),
+       ('Refund', 'Net', 'Restituire catre client (net)'),
+       ('Chargeback', 'Processing Fee', 'Comision procesare contestatie')
 ON CONFLICT (action_type, breakdown_type) DO UPDATE SET actiune = EXCLUDED.actiune;

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "app/u_fMenuCheckout.h"
 #include "checkout/u_fCheckoutLog.h"
+#include "platform/ShellOpen.h"
 #include "session/u_dmCon.h"
 #include "session/u_frmLogin.h"
 #include "tests/checkout/CheckoutTestData.h"
@@ -15,12 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -202,6 +205,54 @@ TEST_F(CheckoutWindowOnData, ADatabaseErrorShowsTheErrorBoxAndTheWindowStaysUsab
               QStringLiteral("Campul udf_3 lipseste din rezultatul interogarii dsLogCheckout."));
     EXPECT_FALSE(window->data().isListOpen());
     EXPECT_EQ(window->cxGrid1()->viewRowCount(), 0);
+}
+
+// The commands of the other buttons refuse to run before "Cauta" without asking anything; after it
+// they work on the listed transactions.
+TEST_F(CheckoutWindowOnData, TheCommandButtonsRunTheirCommands) {
+    ui::TestAnswers answers;
+    QStringList opened;
+    platform::setShellOpenHandler([&](const QString& path) { opened << path; });
+    struct Restore {
+        ~Restore() { platform::setShellOpenHandler({}); }
+    } restore;
+    const auto press = [&](const char* button) {
+        QTest::mouseClick(child<QPushButton>(window.get(), button), Qt::LeftButton);
+    };
+    QPlainTextEdit* log = window->Memo1();
+
+    for (const char* button : {"ButtonPreluareFisierExcel", "ButtonGenereazaDocumenteKIV"})
+        press(button);
+    press("ButtonExportExcel");
+    ASSERT_EQ(answers.shown.size(), 3);
+    EXPECT_EQ(answers.shown[0].text, QStringLiteral("Apasati butonul \"Cauta\""));
+    EXPECT_EQ(answers.shown[1].text, QStringLiteral("Apasati butonul \"Cauta\""));
+    EXPECT_EQ(answers.shown[2].text, QStringLiteral("Nu aveti inregistrari, apasati butonul \"Cauta\""));
+    EXPECT_TRUE(answers.saveDialogProposals.isEmpty());
+    EXPECT_TRUE(log->toPlainText().isEmpty());
+    answers.shown.clear();
+
+    press("ButtonCauta");
+    answers.queueOpenFileName(QStringLiteral("/nowhere/raport.csv"));
+    press("ButtonPreluareFisierExcel");
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(answers.shown[0].text, QStringLiteral("Extensia fisier trebuie sa fie \"xlsx\""));
+    EXPECT_FALSE(window->Panel2()->isVisibleTo(window.get()));
+
+    press("ButtonGenereazaDocumenteKIV");
+    EXPECT_TRUE(log->toPlainText().startsWith(QStringLiteral("Incepe generarea de documente ...\n")))
+        << log->toPlainText().toStdString();
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("tranzactii.xlsx"));
+    answers.queueSaveFileName(folder.filePath(QStringLiteral("tranzactii.csv")));
+    press("ButtonExportExcel");
+    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_TRUE(QFileInfo(target).size() > 0);
+
+    window->Panel2()->show();
+    press("ButtonInchidePanel");
+    EXPECT_FALSE(window->Panel2()->isVisibleTo(window.get()));
 }
 
 // The whole road: the menu's login on the demo databases, "Import Checkout", "Cauta", the grid.

@@ -273,5 +273,6 @@ TEST(Command, CallsAStoredFunctionAndRaisesItsMessage) {
     call.setParam(QStringLiteral("pB"), QStringLiteral("y"));
     EXPECT_NO_THROW(call.execute());
     call.setParam(QStringLiteral("pB"), std::nullopt);
-    EXPECT_TRUE(messageOf([&] { call.execute(); }).contains(QStringLiteral("Argumentul x lipseste")));
+    // The function's own sentence, without the severity prefix and the PL/pgSQL context lines.
+    EXPECT_EQ(messageOf([&] { call.execute(); }), QStringLiteral("Argumentul x lipseste"));
 }

@@ -1,9 +1,13 @@
 #include "tests/pg/PgTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <arpa/inet.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +65,42 @@ ScratchDatabase::~ScratchDatabase() {
         admin.execute(QStringLiteral("drop database if exists %1 with (force)").arg(m_name).toStdString());
     } catch (...) {
     }
+}
+
+void runSqlFile(const pg::ConnectionSettings& settings, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    const QByteArray script = "BEGIN;\n" + file.readAll() + "\nCOMMIT;";
+    const QByteArray host = settings.server.toUtf8(), port = QByteArray::number(settings.port),
+                     db = settings.database.toUtf8(), user = settings.user.toUtf8(),
+                     password = settings.password.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
+    const char* values[] = {host.constData(), port.constData(),     db.constData(),
+                            user.constData(), password.constData(), "-c client_min_messages=warning",
+                            nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    std::string error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = PQerrorMessage(conn);
+    } else {
+        PGresult* result = PQexec(conn, script.constData());
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK)
+            error = PQresultErrorMessage(result);
+        PQclear(result);
+    }
+    PQfinish(conn);
+    if (!error.empty())
+        throw std::runtime_error(path.toStdString() + ": " + error);
+}
+
+ScratchCompanyDatabase::ScratchCompanyDatabase() {
+    const QDir company(QStringLiteral(BRINDLO_DATABASE_DIR "/company"));
+    runSqlFile(settings(), company.filePath(QStringLiteral("schema.sql")));
+    const QDir functions(company.filePath(QStringLiteral("functions")));
+    for (const QString& name : functions.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        runSqlFile(settings(), functions.filePath(name));
+    runSqlFile(settings(), company.filePath(QStringLiteral("demo.sql")));
 }
 
 } // namespace brindlo::test

@@ -31,4 +31,15 @@ private:
     QString m_name;
 };
 
+// Runs a file of SQL statements (a script without psql commands) in one transaction of the database.
+void runSqlFile(const pg::ConnectionSettings& settings, const QString& path);
+
+// A scratch company database loaded as scripts/db loads kiv_demo: database/company/schema.sql, the
+// stored functions of database/company/functions in name order, and demo.sql (users demo and contabil,
+// the descriptions of the usual Checkout kinds); no transactions.
+class ScratchCompanyDatabase : public ScratchDatabase {
+public:
+    ScratchCompanyDatabase();
+};
+
 } // namespace brindlo::test

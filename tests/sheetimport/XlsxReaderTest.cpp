@@ -489,7 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::string(makeZip({{"readme.txt", "hello"}}));
                     },
                     true, ""},
-        FailureCase{"TruncatedZip", [] { return std::string(sheetFile("").substr(0, 200)); }, false, "cut off"},
+        FailureCase{"TruncatedZip", [] { return std::string(sheetFile("").substr(0, 200)); }, false,
+                    "cut off"},
         FailureCase{"RowBeyondLimit", [] { return std::string(sheetFile("<row r=\"1048577\"/>")); }, false,
                     "1048576"},
         FailureCase{"CellBeyondLastColumn",
@@ -635,6 +636,88 @@ TEST(WorkbookFile, ReadsByContentWhateverTheExtension) {
         std::string message = e.what();
         EXPECT_NE(message.find("missing.xlsx"), std::string::npos) << message;
         EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+    }
+    fs::remove_all(dir);
+}
+
+// An Office package laid out as Office writes it: content types, package relationships and the main
+// part, plus the worksheet of a workbook.
+std::string officePackage(const std::string& mainPart, const std::string& contentType,
+                          const std::string& mainXml, const std::vector<ZipPart>& more = {}) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::vector<ZipPart> parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+         "Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+         "Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/" +
+             mainPart + "\" ContentType=\"" + contentType + "\"/></Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" +
+             rel + "/officeDocument\" Target=\"" + mainPart + "\"/></Relationships>"},
+        {mainPart, mainXml},
+    };
+    parts.insert(parts.end(), more.begin(), more.end());
+    return makeZip(parts);
+}
+
+std::string workbookPackage(const std::string& contentType) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return officePackage(
+        "xl/workbook.xml", contentType,
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rel +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+        {{"xl/_rels/workbook.xml.rels",
+          "<Relationships "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+          "Id=\"rId1\" Type=\"" +
+              rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")}});
+}
+
+// Other Office documents renamed .xlsx are refused as a format no reader accepts; macro-enabled and
+// template workbooks renamed .xlsx are workbooks and read.
+TEST(WorkbookFile, OfficePackageKindsRenamedXlsx) {
+    const std::string ct = "application/vnd.openxmlformats-officedocument.";
+    fs::path dir = fs::temp_directory_path() / "brindlo-reader-kinds";
+    fs::create_directories(dir);
+    struct Kind {
+        const char* name;
+        std::string bytes;
+        bool isWorkbook;
+    } kinds[] = {
+        {"letter.xlsx",
+         officePackage("word/document.xml", ct + "wordprocessingml.document.main+xml",
+                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                       "<w:body><w:p><w:r><w:t>Action Type</w:t></w:r></w:p></w:body></w:document>"),
+         false},
+        {"slides.xlsx",
+         officePackage(
+             "ppt/presentation.xml", ct + "presentationml.presentation.main+xml",
+             "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
+             "<p:sldIdLst/></p:presentation>"),
+         false},
+        {"macros.xlsx", workbookPackage("application/vnd.ms-excel.sheet.macroEnabled.main+xml"), true},
+        {"template.xlsx", workbookPackage(ct + "spreadsheetml.template.main+xml"), true},
+        {"macro-template.xlsx", workbookPackage("application/vnd.ms-excel.template.macroEnabled.main+xml"),
+         true},
+        {"plain.xlsx", workbookPackage(ct + "spreadsheetml.sheet.main+xml"), true},
+    };
+    for (const Kind& kind : kinds) {
+        std::ofstream(dir / kind.name, std::ios::binary) << kind.bytes;
+        if (kind.isWorkbook) {
+            auto book = loadWorkbookFile((dir / kind.name).string());
+            EXPECT_EQ(describe(*book, book->active(), "A1"), "number:7") << kind.name;
+        } else {
+            try {
+                loadWorkbookFile((dir / kind.name).string());
+                ADD_FAILURE() << kind.name << " loaded";
+            } catch (const UnsupportedFormat& e) {
+                EXPECT_STREQ(e.what(), "Unsupported document format");
+            }
+        }
     }
     fs::remove_all(dir);
 }

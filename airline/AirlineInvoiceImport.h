@@ -1,0 +1,51 @@
+#pragma once
+// The command of the airline supplier invoice window, free of widgets: choose an .xlsx workbook, load it
+// into the window's spreadsheet content, turn its rows into the JSON row array and have the company
+// database create the FactFI invoices (o_checkout_ins_factfi_ca). The window only supplies its dialog,
+// its spreadsheet content, the session's connection and user, and its log box.
+#include "pg/Connection.h"
+#include "platform/RegionalSettings.h"
+#include "sheetimport/SpreadsheetContent.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace brindlo::airline {
+
+// The log line of a successful run.
+inline constexpr const char* kImportedLine = "Fisierul Excel a fost importat.";
+// What a failure after the load is prefixed with, in the log and in the error box.
+inline constexpr const char* kErrorPrefix = "EROARE - ";
+// The statement that hands the rows to the database; its result is not read.
+inline constexpr const char* kInsertInvoicesSql =
+    "SELECT * FROM o_checkout_ins_factfi_ca(:pemitent, :pjsoncheckoutfactfi)";
+
+// A failure after the load: what() is the line written to the log, "EROARE - " followed by the cause.
+class InvoiceImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using AppendLogLine = std::function<void(const QString& line)>;
+
+// From the loaded workbook on: checks the header row of its active sheet against the airline column
+// table, builds the JSON row array and calls the stored function once with `user` (also for a sheet with
+// no data row, as "[]"), then appends "Fisierul Excel a fost importat.". Any failure on the way (a
+// header that differs, a cell, the server, the connection) appends "EROARE - " + its message instead and
+// throws InvoiceImportError with that same text.
+void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
+                     const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine);
+
+// The whole command, in order: the file dialog (`showOpenDialog` answers the chosen path, or nothing when
+// cancelled) and the extension check, the load into `content` without clearing it first (a failed load
+// keeps the previous workbook), then sendInvoiceRows. Failures of the dialog and the load are thrown
+// unchanged and write nothing to the log.
+void importInvoiceWorkbook(sheet::SpreadsheetContent& content,
+                           const std::function<std::optional<std::string>()>& showOpenDialog,
+                           pg::Connection& conKiv, const QString& user,
+                           const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine);
+
+} // namespace brindlo::airline

@@ -1,0 +1,223 @@
+// Measures the data grid on a Checkout transaction list built in memory against QSortFilterProxyModel
+// doing the same over the same source model (the grid's own item model over an unfiltered, unsorted
+// view), in the same run: a keystroke in the filter row, a sort by a text column, a grouping by a text
+// column, and moving the focus to the last row.
+//
+// Usage: brindlo-bench-grid [ROWS]                      (default 1,000,000 rows)
+//        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped; with a
+//                                                       picture file, saves the window and quits
+#include "bench/CheckoutTable.h"
+#include "widgets/GridModel.h"
+#include "widgets/GridView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using namespace brindlo;
+
+namespace {
+
+double millis(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* what, double grid, double proxy) {
+    std::printf("%-48s grid %9.1f ms   proxy %9.1f ms   proxy/grid %7.1f\n", what, grid, proxy, proxy / grid);
+}
+
+constexpr int kActionType = 2, kPaymentId = 4, kAirline = 9;
+
+int show(std::size_t rows, const char* picture) {
+    const pg::ColumnTable table = bench::makeCheckoutTable(rows);
+    auto* grid = new ui::DataGrid;
+    grid->setGridStyleSheet([] {
+        ui::TcxGridTableViewStyleSheet s;
+        auto style = [](QColor background, std::optional<QColor> text = {}, std::optional<QFont> font = {}) {
+            return ui::TcxStyle{{}, background, text, font};
+        };
+        QFont regular(QStringLiteral("MS Sans Serif"));
+        regular.setPointSize(8);
+        regular.setStyleHint(QFont::SansSerif);
+        QFont bold = regular;
+        bold.setBold(true);
+        s.background = style(QColor(255, 251, 240));
+        s.content = style(QColor(217, 234, 247), Qt::black, regular);
+        s.contentEven = style(QColor(217, 234, 247), Qt::black);
+        s.contentOdd = style(QColor(234, 243, 251), Qt::black);
+        s.filterBox = style(QColor(255, 255, 225), Qt::black);
+        s.group = style(QColor(241, 239, 226));
+        s.groupByBox = style(QColor(254, 213, 71), Qt::black);
+        s.header = style(QColor(49, 106, 197), Qt::white, bold);
+        s.inactive = style(QColor(164, 196, 235));
+        s.indicator = style(QColor(164, 196, 235));
+        s.selection = style(QColor(49, 106, 197), Qt::white);
+        return s;
+    }());
+    grid->setColumns(bench::checkoutGridColumns());
+    grid->setTable(&table);
+    grid->setFilterText(kPaymentId, QStringLiteral("K7"));
+    grid->setGrouping({kActionType, 3});
+    grid->sortBy(6, Qt::DescendingOrder);
+    grid->setGroupExpanded(0, true);
+    grid->setGroupExpanded(1, true);
+    grid->setFocusedViewRow(3);
+    grid->resize(1280, 520);
+    grid->show();
+    grid->tableView()->setFocus();
+    if (picture)
+        QTimer::singleShot(500, [grid, picture] {
+            grid->grab().save(QString::fromLocal8Bit(picture));
+            QApplication::quit();
+        });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool showing = argc > 1 && std::strcmp(argv[1], "--show") == 0;
+    if (!showing)
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int first = showing ? 2 : 1;
+    const std::size_t rows = argc > first ? std::strtoull(argv[first], nullptr, 10) : 1'000'000;
+    if (showing)
+        return show(rows ? rows : 20'000, argc > first + 1 ? argv[first + 1] : nullptr);
+
+    // BRINDLO_BENCH_GRID_ONLY=1: the grid's side alone (for profiling).
+    const bool gridOnly = qEnvironmentVariableIntValue("BRINDLO_BENCH_GRID_ONLY") != 0;
+    auto proxyMillis = [gridOnly](const std::function<void()>& work) {
+        return gridOnly ? 1.0 : millis(work);
+    };
+    QElapsedTimer build;
+    build.start();
+    const pg::ColumnTable table = bench::makeCheckoutTable(rows);
+    std::printf("table: %zu rows built in %.0f ms\n", table.rowCount(), static_cast<double>(build.elapsed()));
+    const auto settings = platform::regionalSettingsForLocale("ro_RO");
+
+    ui::DataGrid grid;
+    grid.setRegionalSettings(settings);
+    grid.setColumns(bench::checkoutGridColumns());
+    grid.setTable(&table);
+    grid.resize(1280, 600);
+
+    ui::GridView flat;
+    flat.setColumns(bench::checkoutGridColumns());
+    flat.setRegionalSettings(settings);
+    flat.setTable(&table);
+    ui::GridModel source(flat);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&source);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy.setFilterKeyColumn(kPaymentId);
+    // The proxy gets no view while it filters and sorts: a view would make it far slower still (each
+    // removed range of rows is handed to the view), and the comparison is with the proxy's own work.
+
+    // The view alone, without the widget and its item model, for the first keystroke.
+    {
+        ui::GridView bare;
+        bare.setColumns(bench::checkoutGridColumns());
+        bare.setRegionalSettings(settings);
+        bare.setTable(&table);
+        const double k = millis([&] { bare.setFilterText(kPaymentId, QStringLiteral("k")); });
+        bare.clearFilters();
+        const double a = millis([&] { bare.setFilterText(kAirline, QStringLiteral("Ă")); });
+        std::printf("view alone (no widget), first keystroke: \"k\" %.1f ms, \"Ă\" %.1f ms\n", k, a);
+    }
+
+    // Filter row: "k" then "k7" in payment_id.
+    const double gridFirst = millis([&] { grid.setFilterText(kPaymentId, QStringLiteral("k")); });
+    const double proxyFirst = proxyMillis([&] {
+        proxy.setFilterFixedString(QStringLiteral("k"));
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    const double gridSecond = millis([&] { grid.setFilterText(kPaymentId, QStringLiteral("k7")); });
+    const double proxySecond = proxyMillis([&] {
+        proxy.setFilterFixedString(QStringLiteral("k7"));
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), proxy.rowCount());
+    const double gridBack = millis([&] { grid.setFilterText(kPaymentId, QStringLiteral("k")); });
+    const double proxyBack = proxyMillis([&] {
+        proxy.setFilterFixedString(QStringLiteral("k"));
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    report("filter keystroke, first (\"k\", payment_id)", gridFirst, proxyFirst);
+    report("filter keystroke, next (\"k7\")", gridSecond, proxySecond);
+    report("filter keystroke, erased (back to \"k\")", gridBack, proxyBack);
+    grid.clearFilters();
+    proxy.setFilterFixedString(QString());
+
+    // A column of mixed case and letters beyond ASCII: "ă" in compania_aeriana, on a fresh proxy (an
+    // existing one removes the rows left out one range at a time, which costs it far more).
+    QSortFilterProxyModel freshProxy;
+    freshProxy.setSourceModel(&source);
+    freshProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    freshProxy.setFilterKeyColumn(kAirline);
+    const double gridAirline = millis([&] { grid.setFilterText(kAirline, QStringLiteral("Ă")); });
+    const double proxyAirline = proxyMillis([&] {
+        freshProxy.setFilterFixedString(QStringLiteral("Ă"));
+        freshProxy.rowCount();
+    });
+    std::printf("filter rows left: grid %d, proxy %d\n", grid.viewRowCount(), freshProxy.rowCount());
+    report("filter keystroke, first (\"Ă\", compania_aeriana)", gridAirline, proxyAirline);
+    grid.clearFilters();
+
+    // Sort by payment_id (distinct texts), first time and again the other way.
+    const double gridSort = millis([&] { grid.sortBy(kPaymentId, Qt::AscendingOrder); });
+    const double proxySort = proxyMillis([&] {
+        proxy.sort(kPaymentId, Qt::AscendingOrder);
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    const double gridSortAgain = millis([&] { grid.sortBy(kPaymentId, Qt::DescendingOrder); });
+    const double proxySortAgain = proxyMillis([&] {
+        proxy.sort(kPaymentId, Qt::DescendingOrder);
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    report("sort by payment_id (first)", gridSort, proxySort);
+    report("sort by payment_id (again, descending)", gridSortAgain, proxySortAgain);
+    grid.clearSort();
+    proxy.sort(-1);
+
+    // Group by action_type: the proxy's nearest equal is a sort by that column.
+    const double gridGroup = millis([&] { grid.setGrouping({kActionType}); });
+    const double proxyGroup = proxyMillis([&] {
+        proxy.sort(kActionType, Qt::AscendingOrder);
+        proxy.rowCount(); // a proxy without a view maps its rows when first asked
+    });
+    std::printf("groups: %d\n", grid.viewRowCount());
+    const double gridExpand = millis([&] { grid.expandAll(); });
+    report("group by action_type (first; proxy: sort)", gridGroup, proxyGroup);
+    std::printf("%-48s grid %9.1f ms\n", "expand all groups", gridExpand);
+    grid.setGrouping({});
+
+    // The last row: focus it and show it (the proxy now in a table view, unsorted and unfiltered).
+    proxy.sort(-1);
+    QTableView proxyView;
+    proxyView.setModel(&proxy);
+    proxyView.resize(1280, 600);
+    const double gridLast = millis([&] {
+        grid.lastRecord();
+        grid.tableView()->verticalScrollBar()->setValue(grid.tableView()->verticalScrollBar()->maximum());
+    });
+    const double proxyLast = proxyMillis([&] {
+        const QModelIndex last = proxy.index(proxy.rowCount() - 1, 0);
+        proxyView.setCurrentIndex(last);
+        proxyView.scrollTo(last);
+    });
+    report("focus and show the last row", gridLast, proxyLast);
+    std::printf("focused record %d of %zu\n", grid.focusedRecord(), table.rowCount());
+    return 0;
+}

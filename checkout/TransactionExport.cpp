@@ -1,0 +1,394 @@
+#include "checkout/TransactionExport.h"
+
+#include "platform/AppDataFolders.h"
+#include "platform/NumericLocale.h"
+#include "platform/ShellOpen.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/WaitCursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace brindlo::checkout {
+
+using ui::DataGrid;
+using ui::DisplayFormat;
+
+QString proposedExportFileName(const QDate& today, const platform::RegionalSettings& settings) {
+    const QString date = today.toString(QString::fromStdString(settings.shortDateFormat));
+    return platform::joinFolderAndFile(platform::publicAppDataFolder(),
+                                       QStringLiteral("Export_tranzactii_Checkout_") + date +
+                                           QStringLiteral(".xlsx"));
+}
+
+QString exportTargetPath(const QString& chosenName, PathSyntax syntax) {
+    QString path = chosenName;
+    if (syntax == PathSyntax::Windows)
+        path.replace(u'/', u'\\');
+    const qsizetype nameStart = syntax == PathSyntax::Windows
+                                    ? std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':')) + 1
+                                    : path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot >= nameStart)
+        path.truncate(dot);
+    return path + QStringLiteral(".xlsx");
+}
+
+namespace {
+
+[[noreturn]] void failToCreate(const QString& target, const QString& reason) {
+    throw ExportError(
+        QStringLiteral("Cannot create the file \"%1\": %2").arg(QDir::toNativeSeparators(target), reason));
+}
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(path.toStdString());
+#endif
+}
+
+// An empty file created beside the target under a name of its own; it replaces the target when the
+// caller commits it and is removed otherwise.
+class SiblingFile {
+public:
+    explicit SiblingFile(const QString& target) : m_target(target) {
+        for (int attempt = 0;; ++attempt) {
+            m_path = target + QStringLiteral(".~") +
+                     QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')) +
+                     QStringLiteral(".tmp");
+            QFile file(m_path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return;
+            // Another file of that name: try another; any other failure is the target's.
+            if (!QFile::exists(m_path) || attempt == 8)
+                failToCreate(m_target, file.errorString());
+        }
+    }
+    ~SiblingFile() {
+        if (!m_committed)
+            QFile::remove(m_path);
+    }
+    SiblingFile(const SiblingFile&) = delete;
+    SiblingFile& operator=(const SiblingFile&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    void replaceTarget() {
+        std::error_code error;
+        std::filesystem::rename(fsPath(m_path), fsPath(m_target), error);
+        if (error)
+            failToCreate(m_target, QString::fromLocal8Bit(error.message()));
+        m_committed = true;
+    }
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_committed = false;
+};
+
+// Serial day numbers of the workbook: days since 30 December 1899, the fraction the time of day.
+// Before 1 March 1900 spreadsheet programs count a 29 February 1900 that never was, and years after
+// 9999 they cannot show: such values are written as their display text.
+constexpr std::int64_t kSerialEpochJulianDay = 2'415'019; // 30 December 1899
+constexpr double kUnixEpochSerial = 25'569;               // 1 January 1970
+constexpr double kFirstSafeSerial = 61;                   // 1 March 1900
+constexpr double kEndSerial = 2'958'466;                  // 1 January 10000
+constexpr double kMicrosPerDay = 86'400'000'000.0;
+
+constexpr lxw_row_t kSheetRows = 1'048'576;
+constexpr lxw_col_t kSheetColumns = 16'384;
+constexpr std::size_t kCellCharacters = 32'767;
+constexpr int kOutlineLevels = 7;
+
+constexpr const char* kAmountFormat = "#,###0.00#########";
+constexpr const char* kDateTimeFormat = "yyyy-mm-dd hh:mm:ss";
+constexpr int kShortDateFormatIndex = 14; // built in: the reader's short date format
+
+// The first `limit` characters of UTF-8 text.
+std::string_view firstCharacters(std::string_view utf8, std::size_t limit) {
+    if (utf8.size() <= limit)
+        return utf8;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == limit)
+            return utf8.substr(0, i);
+    return utf8;
+}
+
+class SheetWriter {
+public:
+    SheetWriter(lxw_workbook* workbook, const DataGrid& grid, const platform::RegionalSettings& settings)
+        : m_grid(grid), m_settings(settings), m_sheet(workbook_add_worksheet(workbook, "Tranzactii")),
+          m_columns(grid.viewColumns()), m_gridColumns(grid.columns()) {
+        if (!m_sheet)
+            throw ExportError(QStringLiteral("Foaia de calcul nu poate fi creata"));
+        if (static_cast<std::size_t>(m_columns.size()) > kSheetColumns)
+            throw ExportError(QStringLiteral("Tabelul are mai multe coloane decat incap intr-o foaie Excel"));
+        m_bold = workbook_add_format(workbook);
+        format_set_bold(m_bold);
+        m_dateTime = workbook_add_format(workbook);
+        format_set_num_format(m_dateTime, kDateTimeFormat);
+        m_shortDate = workbook_add_format(workbook);
+        format_set_num_format_index(m_shortDate, kShortDateFormatIndex);
+        m_amount = workbook_add_format(workbook);
+        format_set_num_format(m_amount, kAmountFormat);
+        for (const DataGrid::ViewColumn& column : m_columns)
+            m_plans.push_back(planOf(column));
+    }
+
+    void write() {
+        writeHeader();
+        m_grid.forEachViewRow([this](const DataGrid::ViewRow& row) { writeRow(row); });
+        if (!m_columns.isEmpty())
+            check(
+                worksheet_autofilter(m_sheet, 0, 0, m_row - 1, static_cast<lxw_col_t>(m_columns.size() - 1)));
+    }
+
+    // libxlsxwriter keeps the rows in a temporary file and, when the workbook is closed, copies them
+    // into a second one, without checking either write: on a full disk it would give a workbook cut
+    // short and report success. So the first file is checked here and the room for the copy before
+    // the workbook is closed. Returns the system's reason, empty when all is well.
+    QString rowStorageProblem(const QString& tempFolder) const {
+        FILE* rows = m_sheet->optimize_tmpfile;
+        if (!rows)
+            return {};
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows))
+            return QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        const long size = std::ftell(rows);
+        std::error_code error;
+        const std::filesystem::space_info space = std::filesystem::space(fsPath(tempFolder), error);
+        constexpr std::uintmax_t kMargin = 16u << 20;
+        if (!error && size > 0 && space.available < static_cast<std::uintmax_t>(size) + kMargin)
+            return QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return {};
+    }
+
+private:
+    enum class CellKind { Missing, Text, Number, Boolean, Date, DateTime };
+    struct ColumnPlan {
+        const pg::Column* data;
+        CellKind kind;
+        lxw_format* format; // of typed cells
+    };
+
+    ColumnPlan planOf(const DataGrid::ViewColumn& column) const {
+        if (!column.data) // a column whose field the table lacks: blank, as in the grid
+            return {nullptr, CellKind::Missing, nullptr};
+        switch (column.data->kind()) {
+        case pg::FieldKind::Double:
+        case pg::FieldKind::Integer:
+            return {column.data, CellKind::Number,
+                    column.format == DisplayFormat::Amount ? m_amount : nullptr};
+        case pg::FieldKind::Boolean:
+            return {column.data, CellKind::Boolean, nullptr};
+        case pg::FieldKind::Date:
+            return {column.data, CellKind::Date,
+                    column.format == DisplayFormat::DateTime ? m_dateTime : m_shortDate};
+        case pg::FieldKind::Timestamp:
+            return {column.data, CellKind::DateTime,
+                    column.format == DisplayFormat::ShortDate ? m_shortDate : m_dateTime};
+        case pg::FieldKind::Text:
+        case pg::FieldKind::Uuid:
+            break;
+        }
+        return {column.data, CellKind::Text, nullptr};
+    }
+
+    void check(lxw_error error) const {
+        if (error != LXW_NO_ERROR)
+            throw ExportError(QString::fromUtf8(lxw_strerror(error)));
+    }
+
+    void writeHeader() {
+        for (qsizetype c = 0; c < m_columns.size(); ++c) {
+            const auto column = static_cast<lxw_col_t>(c);
+            check(worksheet_set_column_pixels(m_sheet, column, column, m_columns[c].width, nullptr));
+            writeText(column, m_columns[c].caption.toStdString(), m_bold);
+        }
+        worksheet_freeze_panes(m_sheet, 1, 0);
+        worksheet_outline_settings(m_sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+        ++m_row;
+    }
+
+    void writeRow(const DataGrid::ViewRow& row) {
+        if (m_row == kSheetRows)
+            throw ExportError(QStringLiteral("Tabelul are mai multe randuri decat incap intr-o foaie Excel "
+                                             "(%1 cu tot cu capul de tabel)")
+                                  .arg(kSheetRows));
+        if (row.level > 0) {
+            lxw_row_col_options options{};
+            options.level = static_cast<uint8_t>(std::min(row.level, kOutlineLevels));
+            check(worksheet_set_row_opt(m_sheet, m_row, LXW_DEF_ROW_HEIGHT, nullptr, &options));
+        }
+        if (row.isGroup)
+            writeGroupCaption(row);
+        else
+            for (std::size_t c = 0; c < m_plans.size(); ++c)
+                writeCell(static_cast<lxw_col_t>(c), m_plans[c], static_cast<std::size_t>(row.record));
+        ++m_row;
+    }
+
+    // "caption: value (count)" in the first column. The grouped column may be hidden from the view:
+    // it is found among the grid's columns.
+    void writeGroupCaption(const DataGrid::ViewRow& row) {
+        if (m_columns.isEmpty())
+            return;
+        const pg::ColumnTable* table = m_grid.table();
+        if (row.groupColumn < 0 || row.groupColumn >= m_gridColumns.size() || !table)
+            return;
+        const ui::GridColumn& grouped = m_gridColumns[row.groupColumn];
+        const int field = table->columnIndex(grouped.field);
+        const QString value =
+            field < 0 ? QString()
+                      : ui::displayText(table->column(field), static_cast<std::size_t>(row.record),
+                                        grouped.format, m_settings);
+        const QString caption = grouped.caption.isEmpty() ? grouped.field : grouped.caption;
+        const QString text =
+            caption + QStringLiteral(": ") + value + QStringLiteral(" (") + QString::number(row.count) + u')';
+        writeText(0, text.toStdString(), m_bold);
+    }
+
+    void writeCell(lxw_col_t column, const ColumnPlan& plan, std::size_t record) {
+        if (plan.kind == CellKind::Missing || plan.data->isNull(record))
+            return;
+        const pg::Column& data = *plan.data;
+        switch (plan.kind) {
+        case CellKind::Missing:
+            return;
+        case CellKind::Text:
+            writeText(column, data.text(record), nullptr);
+            return;
+        case CellKind::Number: {
+            const double value = data.kind() == pg::FieldKind::Double
+                                     ? data.number(record)
+                                     : static_cast<double>(data.integer(record));
+            if (std::isfinite(value))
+                check(worksheet_write_number(m_sheet, m_row, column, value, plan.format));
+            else
+                writeDisplayText(column, data, record);
+            return;
+        }
+        case CellKind::Boolean:
+            check(worksheet_write_boolean(m_sheet, m_row, column, data.integer(record) != 0, nullptr));
+            return;
+        case CellKind::Date:
+            writeSerial(column, static_cast<double>(data.integer(record) - kSerialEpochJulianDay), plan,
+                        record);
+            return;
+        case CellKind::DateTime: {
+            const std::int64_t micros = data.integer(record);
+            const double days = std::floor(static_cast<double>(micros) / kMicrosPerDay);
+            const double serial = kUnixEpochSerial + days +
+                                  (static_cast<double>(micros) - days * kMicrosPerDay) / kMicrosPerDay;
+            writeSerial(column, serial, plan, record);
+            return;
+        }
+        }
+    }
+
+    void writeSerial(lxw_col_t column, double serial, const ColumnPlan& plan, std::size_t record) {
+        if (serial >= kFirstSafeSerial && serial < kEndSerial)
+            check(worksheet_write_number(m_sheet, m_row, column, serial, plan.format));
+        else
+            writeDisplayText(column, *plan.data, record);
+    }
+
+    void writeDisplayText(lxw_col_t column, const pg::Column& data, std::size_t record) {
+        const DataGrid::ViewColumn& view = m_columns[static_cast<qsizetype>(column)];
+        writeText(column, ui::displayText(data, record, view.format, m_settings).toStdString(), nullptr);
+    }
+
+    // A cell holds at most 32,767 characters; a longer text keeps its beginning.
+    void writeText(lxw_col_t column, std::string_view utf8, lxw_format* format) {
+        m_text.assign(firstCharacters(utf8, kCellCharacters));
+        check(worksheet_write_string(m_sheet, m_row, column, m_text.c_str(), format));
+    }
+
+    const DataGrid& m_grid;
+    const platform::RegionalSettings& m_settings;
+    lxw_worksheet* m_sheet;
+    QList<DataGrid::ViewColumn> m_columns;
+    QList<ui::GridColumn> m_gridColumns;
+    std::vector<ColumnPlan> m_plans;
+    lxw_format* m_bold = nullptr;
+    lxw_format* m_dateTime = nullptr;
+    lxw_format* m_shortDate = nullptr;
+    lxw_format* m_amount = nullptr;
+    lxw_row_t m_row = 0;
+    std::string m_text;
+};
+
+struct WorkbookDeleter {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+} // namespace
+
+void writeGridWorkbook(const DataGrid& grid, const QString& path,
+                       const platform::RegionalSettings& settings) {
+    // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
+    // which no reader takes.
+    const platform::ClassicNumbers classicNumbers;
+    SiblingFile file(path);
+
+    // The rows wait in a temporary file of the system's temporary folder until the workbook is closed
+    // (libxlsxwriter's default on Windows is the root of the current drive, which users cannot write).
+    const QString tempFolder = QDir::toNativeSeparators(QDir::tempPath());
+    const QByteArray tempFolderUtf8 = tempFolder.toUtf8();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tempFolderUtf8.constData());
+    std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(
+        workbook_new_opt(file.path().toUtf8().constData(), &options));
+    if (!workbook)
+        failToCreate(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
+
+    SheetWriter sheet(workbook.get(), grid, settings);
+    sheet.write();
+    if (const QString problem = sheet.rowStorageProblem(tempFolder); !problem.isEmpty())
+        failToCreate(path, problem);
+
+    errno = 0;
+    const lxw_error error = workbook_close(workbook.release());
+    if (error != LXW_NO_ERROR) {
+        const int systemError = errno;
+        failToCreate(path, systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                            : QString::fromUtf8(lxw_strerror(error)));
+    }
+    file.replaceTarget();
+}
+
+void exportTransactionGrid(QWidget* parent, int recordCount, const DataGrid& grid,
+                           const platform::RegionalSettings& settings) {
+    if (recordCount == 0)
+        throw ExportError(QString::fromUtf8(kNothingToExportMessage));
+    const QString chosen = ui::chooseSaveFileName(parent, QStringLiteral("*.xlsx"),
+                                                  proposedExportFileName(QDate::currentDate(), settings));
+    if (chosen.isEmpty())
+        return;
+    const QString target = exportTargetPath(chosen);
+    {
+        ui::WaitCursor wait;
+        writeGridWorkbook(grid, target, settings);
+    }
+    platform::shellOpen(target);
+}
+
+} // namespace brindlo::checkout

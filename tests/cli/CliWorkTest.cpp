@@ -1,0 +1,148 @@
+// The database commands of brindlo-cli end to end, on a scratch company registered in the directory:
+// the demo workbooks imported, the documents generated, the list printed and exported, and refusals
+// that store nothing.
+#include "sheetimport/WorkbookFile.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/pg/PgTestSupport.h"
+#include "tests/session/SessionTestSupport.h"
+
+#include <QFileInfo>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using brindlo::test::CliRun;
+
+class CliWork : public brindlo::test::CliTestBase {
+protected:
+    static void SetUpTestSuite() {
+        if (!brindlo::test::testServer())
+            return;
+        company = std::make_unique<brindlo::test::ScratchCompanyDatabase>();
+        companyName = brindlo::test::uniqueName(QStringLiteral("Firma CLI"));
+        const auto server = *brindlo::test::testServer();
+        directoryRow = std::make_unique<brindlo::test::DirectoryRow>(
+            companyName, QString::fromStdString(server.host), server.port, company->name());
+    }
+    static void TearDownTestSuite() {
+        directoryRow.reset();
+        company.reset();
+    }
+
+    void SetUp() override {
+        CliTestBase::SetUp();
+        BRINDLO_REQUIRE_TEST_SERVER();
+        const auto server = *brindlo::test::testServer();
+        std::ofstream ini(path("Brindlo.ini"));
+        ini << "[directory]\nhost=" << server.host << "\nport=" << server.port
+            << "\n[kiv]\npassword=" << server.password << "\n";
+        db = std::make_unique<brindlo::pg::Connection>(company->settings());
+        db->execute("truncate log_checkout, doc, doc_poz cascade");
+    }
+
+    // A command as the demo user of the scratch company, under Romanian regional settings (the form of
+    // the date texts the company functions read).
+    CliRun cli(const std::string& command, std::vector<std::string> args) const {
+        args.insert(args.begin(), {command, "--company", companyName.toStdString(), "--user", "demo"});
+        return runWith(
+            {"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"}, args);
+    }
+    long long count(const char* sql) const { return db->execute(sql).text(0, 0).toLongLong(); }
+    static std::string demoFile(const char* name) { return std::string(BRINDLO_SOURCE_DIR "/demo/") + name; }
+
+    static inline std::unique_ptr<brindlo::test::ScratchCompanyDatabase> company;
+    static inline std::unique_ptr<brindlo::test::DirectoryRow> directoryRow;
+    static inline QString companyName;
+    std::unique_ptr<brindlo::pg::Connection> db;
+};
+
+TEST_F(CliWork, ImportsGeneratesListsAndExports) {
+    const CliRun imported = cli("import-checkout", {demoFile("checkout-report.xlsx")});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "rows 36\n");
+    EXPECT_EQ(imported.lastErrorLine(), "Fisierul Excel a fost preluat.");
+    const CliRun again = cli("import-checkout", {demoFile("checkout-report.xlsx")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(count("select count(*) from log_checkout"), 36); // a report imported twice is stored once
+
+    const CliRun generated = cli("generate", {});
+    ASSERT_EQ(generated.exitCode, 0) << generated.err;
+    EXPECT_EQ(generated.err, "Incepe generarea de documente ...\nSfarsit generare.\n");
+    const long long withDocuments = count("select count(*) from log_checkout where data_fin_kiv is not null");
+    const long long withErrors = count("select count(*) from log_checkout where err_ins_kiv <> ''");
+    EXPECT_EQ(withDocuments + withErrors, 36);
+    EXPECT_EQ(generated.out, "with documents " + std::to_string(withDocuments) + "\nwith error text " +
+                                 std::to_string(withErrors) + "\n");
+
+    const CliRun csv = cli("list", {"--from", "2000-01-01"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("action_type,payment_id,holding_currency,", 0), 0u) << csv.out.substr(0, 200);
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 37);
+    const CliRun json = cli("list", {"--from", "2000-01-01", "--format", "json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    size_t objects = 0;
+    for (size_t at = json.out.find("\"uuid_log\":\""); at != std::string::npos;
+         at = json.out.find("\"uuid_log\":\"", at + 1))
+        ++objects;
+    EXPECT_EQ(objects, 36u);
+
+    const CliRun exported = cli("export", {"--from", "2000-01-01", path("tranzactii")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, path("tranzactii.xlsx") + "\n");
+    const auto workbook = brindlo::sheet::loadWorkbookFile(path("tranzactii.xlsx"));
+    ASSERT_EQ(workbook->sheets.size(), 1u);
+    EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u);
+}
+
+TEST_F(CliWork, ImportsAirlineInvoices) {
+    const CliRun first = cli("import-airline", {demoFile("facturi-companii-aeriene.xlsx")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.lastErrorLine(), "Fisierul Excel a fost importat.");
+    const long long invoices = count("select count(*) from doc where tip_doc = 'FACTFI'");
+    EXPECT_GT(invoices, 0);
+    EXPECT_EQ(first.out, "rows " + std::to_string(invoices) + "\n");
+    const CliRun second = cli("import-airline", {demoFile("facturi-companii-aeriene.xlsx")});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(count("select count(*) from doc where tip_doc = 'FACTFI'"), invoices);
+}
+
+TEST_F(CliWork, RefusalsStoreNothing) {
+    const struct {
+        std::string command;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string lastErrorLine;
+    } cases[] = {
+        {"import-checkout",
+         {demoFile("facturi-companii-aeriene.xlsx")},
+         1,
+         "Err -  Coloana B din fisier trebuie sa se numeasca \"Action Type\""},
+        {"import-airline",
+         {demoFile("checkout-report.xlsx")},
+         1,
+         "EROARE -  Coloana A din fisier trebuie sa se numeasca \"Deb Cred\""},
+        {"import-checkout", {path("raport.csv")}, 1, "Extensia fisier trebuie sa fie \"xlsx\""},
+        {"export",
+         {"--from", "2000-01-01", path("gol.xlsx")},
+         1,
+         "Nu aveti inregistrari, apasati butonul \"Cauta\""},
+        {"list",
+         {"--from", "01.12.2026"},
+         2,
+         "usage: brindlo-cli list [LOGIN] --from YYYY-MM-DD [--format csv|json]"},
+        {"import-checkout", {}, 2, "usage: brindlo-cli import-checkout [LOGIN] FILE.xlsx"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.command, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.command << ": " << r.err;
+        EXPECT_EQ(r.lastErrorLine(), c.lastErrorLine) << c.command;
+        EXPECT_EQ(r.out, "") << c.command;
+    }
+    EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+    EXPECT_EQ(count("select count(*) from doc"), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("gol.xlsx"))));
+}
+
+} // namespace

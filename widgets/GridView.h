@@ -1,0 +1,148 @@
+#pragma once
+// The view of the data grid without any widget: which rows of a pg::ColumnTable pass the filter row,
+// in which order, and how they fall into groups. The view is a flat vector of entries (data rows and
+// group rows) over the table's rows; the table itself is only read.
+//
+// Per grid column the view keeps, from the first time it needs them until the table is reloaded, the
+// case-folded display texts (for the filter) and a rank per row (the place of the row's value among
+// the column's distinct values, nulls first) that sorting and grouping compare. A sort or a grouping
+// is then a few stable counting sorts over the ranks, and a keystroke that extends a filter re-tests
+// only the rows that passed before.
+#include "widgets/DataGrid.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brindlo::ui {
+
+class GridView {
+public:
+    GridView();
+    ~GridView();
+
+    // Columns and table; both rebuild the view and drop the cached texts and ranks.
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    void setTable(const pg::ColumnTable* table);
+    const pg::ColumnTable* table() const { return m_table; }
+    void setRegionalSettings(const platform::RegionalSettings& settings);
+    const platform::RegionalSettings& regionalSettings() const { return m_settings; }
+    // The table's rows changed: drop the caches, keep filter, sort and grouping, rebuild.
+    void reload();
+
+    // The table column that a grid column shows, nullptr when the table has no such field.
+    const pg::Column* columnData(int gridColumn) const;
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    QString caption(int gridColumn) const;
+
+    void setFilterText(int gridColumn, const QString& text);
+    QString filterText(int gridColumn) const;
+    bool hasFilter() const;
+    void clearFilters();
+    void setSort(int gridColumn, Qt::SortOrder order); // gridColumn -1: table order
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    void setGrouping(const QList<int>& gridColumns);
+    const QList<int>& grouping() const { return m_grouping; }
+
+    // Collapsing and expanding: every group at once, or the group row at a view index.
+    void expandAll();
+    void collapseAll();
+    void setExpanded(int viewIndex, bool expanded);
+    bool isExpanded(int viewIndex) const; // false for data rows
+
+    // The rows the user sees (inside collapsed groups left out).
+    int size() const { return static_cast<int>(m_view.size()); }
+    DataGrid::ViewRow row(int viewIndex) const;
+    bool isGroup(int viewIndex) const { return m_view[static_cast<std::size_t>(viewIndex)] < 0; }
+    int record(int viewIndex) const; // data row: table row; group row: its first record
+    // The text of a data row's cell; a group row's caption ("caption : value (count)").
+    QString cellText(int viewIndex, int gridColumn) const;
+    QString groupCaption(int viewIndex) const;
+    QString groupCaption(const DataGrid::ViewRow& row) const;
+
+    // Data rows that pass the filter, and the place of a record among them (-1: filtered out).
+    int dataRowCount() const { return static_cast<int>(m_rows.size()); }
+    int dataRowOf(int record) const;
+    int recordAtDataRow(int dataRow) const {
+        return static_cast<int>(m_rows[static_cast<std::size_t>(dataRow)]);
+    }
+    // The view index that shows a record: its data row, or the outermost collapsed group holding it;
+    // -1 when the filter hides it.
+    int viewIndexOfRecord(int record) const;
+
+    // Every row in view order with every group expanded.
+    void forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const;
+
+private:
+    struct Group {
+        int level;
+        int first; // index in m_rows of its first data row
+        int count;
+    };
+    // The case-folded display texts of one grid column, as UTF-8 with end offsets; a text column that
+    // case folding leaves unchanged is used in place.
+    struct FoldedTexts {
+        std::string_view bytes;
+        const std::uint32_t* ends = nullptr;
+        std::string ownBytes;
+        std::vector<std::uint32_t> ownEnds;
+        std::string_view at(std::size_t row) const {
+            const std::uint32_t begin = row == 0 ? 0 : ends[row - 1];
+            return bytes.substr(begin, ends[row] - begin);
+        }
+        void useOwn() {
+            bytes = ownBytes;
+            ends = ownEnds.data();
+        }
+    };
+    struct ColumnCache {
+        bool foldedBuilt = false;
+        FoldedTexts folded;
+        std::vector<std::uint32_t> rank; // empty until built
+        std::uint32_t distinct = 0;
+        std::string filter; // the folded filter text, empty when none
+        QString filterText; // as typed
+    };
+
+    std::size_t rowCountOfTable() const;
+    const FoldedTexts& folded(int gridColumn);
+    const std::vector<std::uint32_t>& ranks(int gridColumn);
+    void resolveColumns();
+    void dropCaches();
+    void recomputeFilter();
+    void narrowFilter(int gridColumn);
+    void recomputeOrder();
+    void rebuildRows(); // m_rows from m_order and m_pass, then the groups and the view
+    void rebuildGroups();
+    void rebuildView();
+    std::vector<std::uint32_t> groupKey(const Group& group) const;
+    bool expandedByState(const Group& group) const;
+
+    QList<GridColumn> m_columns;
+    std::vector<int> m_fieldOf; // table column of each grid column, -1 when none
+    const pg::ColumnTable* m_table = nullptr;
+    platform::RegionalSettings m_settings;
+    std::vector<ColumnCache> m_cache;
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QList<int> m_grouping;
+    bool m_expandedByDefault = false;
+    std::set<std::vector<std::uint32_t>> m_toggled; // groups (by their key path) not in the default state
+
+    std::vector<std::uint8_t> m_pass;      // per table row: 1 when it passes every filter
+    std::vector<std::uint32_t> m_order;    // every table row in view order (sort and grouping)
+    std::vector<std::uint32_t> m_scratch;  // the sorts' second buffer, kept to be used again
+    std::vector<std::uint32_t> m_rows;     // m_order without the filtered-out rows
+    std::vector<std::int32_t> m_dataRowOf; // per table row: its index in m_rows, -1 when filtered out
+    std::vector<Group> m_groups;           // in view order (pre-order)
+    std::vector<std::int32_t> m_view;      // >= 0: index in m_rows; < 0: group -1 - value
+};
+
+} // namespace brindlo::ui
