@@ -1,6 +1,7 @@
 // Measures "Cauta" in the Checkout transaction window: from the press to the grid having painted its
-// first rows, on the database named by the arguments. Prints the seconds, the rows listed and the
-// process's peak resident memory.
+// first rows, on the database named by the arguments, for a first press (the list opens) and a second
+// one (the list is refreshed, the old rows kept until the new ones are all in). Prints, for each, the
+// seconds, the rows listed and the process's peak resident memory so far.
 //
 // Usage: brindlo-bench-cauta HOST PORT DATABASE START-DATE   (password in PGPASSWORD)
 #include "checkout/u_fCheckoutLog.h"
@@ -37,15 +38,24 @@ int main(int argc, char** argv) {
     app.processEvents();
 
     QPushButton* cauta = window.findChild<QPushButton*>(QStringLiteral("ButtonCauta"));
+    // Each press, from the click to the first rows painted; the second press refreshes the list.
+    for (const char* press : {"first", "second"}) {
+        QElapsedTimer timer;
+        timer.start();
+        cauta->click();
+        window.cxGrid1()->tableView()->viewport()->repaint();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%.3f s %d rows %.0f MB peak (%s press)\n", seconds, window.data().recordCount(),
+                    static_cast<double>(usage.ru_maxrss) / 1024.0, press);
+    }
+    // The navigator's "last": the focus on the last row, its documents fetched, the rows painted.
     QElapsedTimer timer;
     timer.start();
-    cauta->click();
-    window.cxGrid1()->tableView()->viewport()->repaint(); // the first rows painted
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f s %d rows %.0f MB peak\n", seconds, window.data().recordCount(),
-                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    window.cxGrid1()->lastRecord();
+    window.cxGrid1()->tableView()->viewport()->repaint();
+    std::printf("%.3f s to the last row (record %d)\n", static_cast<double>(timer.nsecsElapsed()) / 1e9,
+                window.data().dsLogCheckout().currentRow());
     return window.data().recordCount() > 0 ? 0 : 1;
 }

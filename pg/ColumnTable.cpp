@@ -126,6 +126,14 @@ void ColumnTable::reserve(std::size_t rows) {
         column.reserve(rows);
 }
 
+void ColumnTable::reserveLike(const ColumnTable& previous) {
+    const auto roomFor = [](std::size_t size) { return size + size / 4; };
+    for (std::size_t i = 0; i < m_columns.size() && i < previous.m_columns.size(); ++i) {
+        const Column& before = previous.m_columns[i];
+        m_columns[i].reserve(roomFor(before.size()), roomFor(before.m_bytes.size()));
+    }
+}
+
 void ColumnTable::clear() {
     for (Column& column : m_columns)
         column.clear();

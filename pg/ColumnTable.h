@@ -23,6 +23,8 @@ namespace brindlo::pg {
 //   Timestamp:  microseconds since 1970-01-01 00:00 of the wall clock (no time zone: a timestamp with
 //               time zone is kept as the local wall-clock time it denotes)
 class Column {
+    friend class ColumnTable;
+
 public:
     Column(QString name, FieldKind kind) : m_name(std::move(name)), m_kind(kind) {}
 
@@ -87,6 +89,9 @@ public:
     int columnIndex(const QString& name) const;
 
     void reserve(std::size_t rows);
+    // Room for somewhat more rows (and text) than `previous` holds, column by column: a result fetched
+    // again grows in place instead of being copied as it grows. Room never written takes no memory.
+    void reserveLike(const ColumnTable& previous);
     void clear();
 
 private:

@@ -260,7 +260,8 @@ void Query::run() {
 
 void Query::fetch() {
     ColumnTable table(m_fields);
-    std::vector<int> columns; // result column of each declared field
+    table.reserveLike(m_table); // a refresh usually brings about as many rows as before
+    std::vector<int> columns;   // result column of each declared field
     std::vector<Oid> types;
     bool described = false;
     const auto describe = [&](const Result& result) {

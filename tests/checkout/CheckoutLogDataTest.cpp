@@ -27,27 +27,21 @@ class CheckoutData : public ::testing::Test {
 protected:
     void SetUp() override {
         BRINDLO_REQUIRE_TEST_SERVER();
-        connection = std::make_unique<pg::Connection>(test::testSettings(QStringLiteral("kiv_demo")));
-        test::shadowCheckoutTables(*connection);
+        connection = test::connectionWithOwnCheckoutTables();
         data = std::make_unique<CheckoutLogData>(*connection);
     }
     QDate serverToday() {
         return QDate::fromString(connection->execute("select current_date::text").text(0, 0), Qt::ISODate);
     }
-    QStringList listed() {
-        QStringList ids;
-        pg::Query& list = data->dsLogCheckout();
-        for (int row = 0; row < list.recordCount(); ++row)
-            ids << list.value(row, list.fieldIndex(QStringLiteral("payment_id"))).toString();
-        return ids;
-    }
-    QStringList lines() {
+    // The texts of one field in every row of a dataset.
+    static QStringList texts(const pg::Query& query, const char* field) {
         QStringList result;
-        pg::Query& poz = data->dsDocPozComercial();
-        for (int row = 0; row < poz.recordCount(); ++row)
-            result << poz.value(row, poz.fieldIndex(QStringLiteral("articol"))).toString();
+        for (int row = 0; row < query.recordCount(); ++row)
+            result << query.value(row, query.fieldIndex(QString::fromLatin1(field))).toString();
         return result;
     }
+    QStringList listed() { return texts(data->dsLogCheckout(), "payment_id"); }
+    QStringList lines() { return texts(data->dsDocPozComercial(), "articol"); }
     std::unique_ptr<pg::Connection> connection;
     std::unique_ptr<CheckoutLogData> data;
 };

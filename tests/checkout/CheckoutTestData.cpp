@@ -1,5 +1,7 @@
 #include "tests/checkout/CheckoutTestData.h"
 
+#include "tests/pg/PgTestSupport.h"
+
 namespace brindlo::test {
 
 void shadowCheckoutTables(pg::Connection& connection) {
@@ -8,6 +10,12 @@ void shadowCheckoutTables(pg::Connection& connection) {
                            " including defaults)");
     connection.execute("insert into log_checkout_actions values ('Capture', 'Gross', 'Incasare card'),"
                        " ('Refund', 'Gross', 'Restituire')");
+}
+
+std::unique_ptr<pg::Connection> connectionWithOwnCheckoutTables() {
+    auto connection = std::make_unique<pg::Connection>(testSettings(QStringLiteral("kiv_demo")));
+    shadowCheckoutTables(*connection);
+    return connection;
 }
 
 void insertTransaction(pg::Connection& connection, const QString& paymentId, const QString& requested,

@@ -3,6 +3,7 @@
 #include "pg/Connection.h"
 
 #include <QString>
+#include <memory>
 
 namespace brindlo::test {
 
@@ -10,6 +11,8 @@ namespace brindlo::test {
 // session finds before the real ones), so a test sees only its own rows and leaves nothing behind.
 // The connection must stay connected (not in disconnected mode).
 void shadowCheckoutTables(pg::Connection& connection);
+// A connection to the demo company database (kept connected) with those tables of its own.
+std::unique_ptr<pg::Connection> connectionWithOwnCheckoutTables();
 
 // One transaction: requested at `requested` (SQL timestamp expression), with the given pair and
 // payment id; the document keys stay null.

@@ -141,8 +141,7 @@ class CheckoutWindowOnData : public ::testing::Test {
 protected:
     void SetUp() override {
         BRINDLO_REQUIRE_TEST_SERVER();
-        connection = std::make_unique<pg::Connection>(test::testSettings(QStringLiteral("kiv_demo")));
-        test::shadowCheckoutTables(*connection);
+        connection = test::connectionWithOwnCheckoutTables();
         test::insertTransaction(*connection, QStringLiteral("p1"), QStringLiteral("'2026-01-03 08:00'"));
         test::insertTransaction(*connection, QStringLiteral("p2"), QStringLiteral("'2026-01-04 08:00'"),
                                 QStringLiteral("Refund"));
@@ -172,8 +171,10 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     EXPECT_EQ(grid.focusedRecord(), 0);
     EXPECT_TRUE(editor("cxDBTextEditComercial_nr_doc").isEmpty()); // p1 has no documents
 
-    // Sorting descending focuses the first row of the view; the documents and the memo follow it.
+    // Sorted by payment_id descending, the focused row drives the documents and the memo.
     grid.sortBy(4, Qt::DescendingOrder);
+    EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")),
+              (QStringList{QStringLiteral("p3"), QStringLiteral("p2"), QStringLiteral("p1")}));
     grid.setFocusedRecord(2);
     EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 2);
     EXPECT_EQ(child<QPlainTextEdit>(window.get(), "cxDBMemo1")->toPlainText(),
@@ -187,13 +188,34 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     EXPECT_EQ(columnTexts(*window->cxGrid2(), QStringLiteral("articol")),
               (QStringList{QStringLiteral("Articol 1"), QStringLiteral("Articol 2")}));
 
-    // "Cauta" again: the grid shows the refreshed rows and the documents follow its focused row.
+    // Filtering and grouping change the view only; the current transaction is the focused row.
+    grid.setFilterText(2, QStringLiteral("refund")); // action_type, compared case-insensitively
+    EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")), QStringList{QStringLiteral("p2")});
+    EXPECT_EQ(window->data().recordCount(), 3);
+    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), grid.focusedRecord());
+    grid.clearFilters();
+    grid.setGrouping({2});
+    grid.expandAll();
+    int groups = 0;
+    grid.forEachViewRow([&](const DataGrid::ViewRow& row) { groups += row.isGroup ? 1 : 0; });
+    EXPECT_EQ(groups, 2); // Capture, Refund
+    EXPECT_EQ(window->data().recordCount(), 3);
+    grid.setFocusedRecord(0);
+    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 0);
+    EXPECT_TRUE(editor("cxDBTextEditComercial_nr_doc").isEmpty());
+    grid.setGrouping({});
+
+    // "Cauta" again: the grid keeps its sort on the new rows and focuses its first row, p3, whose
+    // record is not the list's first; the current transaction and the memo follow it.
     connection->execute("delete from log_checkout where payment_id = 'p1'");
-    grid.clearSort();
     QTest::mouseClick(child<QPushButton>(window.get(), "ButtonCauta"), Qt::LeftButton);
     EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")),
-              (QStringList{QStringLiteral("p2"), QStringLiteral("p3")}));
-    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), grid.focusedRecord());
+              (QStringList{QStringLiteral("p3"), QStringLiteral("p2")}));
+    EXPECT_EQ(grid.focusedRecord(), 1);
+    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 1);
+    EXPECT_EQ(child<QPlainTextEdit>(window.get(), "cxDBMemo1")->toPlainText(),
+              QStringLiteral("Partener inexistent"));
+    grid.setFocusedRecord(0);
     EXPECT_EQ(editor("cxDBTextEditComercial_nr_doc"), QStringLiteral("C-p2"));
 }
 
