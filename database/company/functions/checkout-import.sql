@@ -179,21 +179,28 @@ BEGIN
             SELECT min(requested_on_utc) AS lo, max(requested_on_utc) AS hi,
                    bool_or(requested_on_utc IS NULL) AS has_null
               FROM report
+        ),
+        -- Only stored rows in the report's request-time range can match, and the index on
+        -- requested_on_utc finds them.
+        stored AS MATERIALIZED (
+            SELECT l.action_type, l.payment_id, l.holding_currency, l.breakdown_type,
+                   l.holding_currency_amount, l.udf_2, l.udf_3, l.requested_on_utc,
+                   l.processed_on_utc, l.compania_aeriana, l.nr_bilet
+              FROM log_checkout l, span
+             WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
+                OR (span.has_null AND l.requested_on_utc IS NULL)
         )
         -- Rule 5 is the multiset difference: EXCEPT ALL keeps, for each distinct row (nulls equal),
-        -- as many copies as the report has beyond those stored. Only stored rows in the report's
-        -- request-time range can match, and the index on requested_on_utc finds them.
+        -- as many copies as the report has beyond those stored. When nothing stored is in range (a new
+        -- report) the difference is the report itself: it is inserted as it comes, in report order,
+        -- without hashing every row (each branch runs only under its one-time condition).
         INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
                                   holding_currency_amount, udf_2, udf_3, requested_on_utc,
                                   processed_on_utc, compania_aeriana, nr_bilet)
-        SELECT * FROM report
-        EXCEPT ALL
-        SELECT l.action_type, l.payment_id, l.holding_currency, l.breakdown_type,
-               l.holding_currency_amount, l.udf_2, l.udf_3, l.requested_on_utc, l.processed_on_utc,
-               l.compania_aeriana, l.nr_bilet
-          FROM log_checkout l, span
-         WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
-            OR (span.has_null AND l.requested_on_utc IS NULL);
+        SELECT * FROM report WHERE NOT EXISTS (SELECT FROM stored)
+        UNION ALL
+        SELECT * FROM (SELECT * FROM report EXCEPT ALL SELECT * FROM stored) AS added
+         WHERE EXISTS (SELECT FROM stored);
     EXCEPTION
         WHEN invalid_text_representation OR invalid_datetime_format OR datetime_field_overflow
              OR numeric_value_out_of_range OR invalid_parameter_value THEN
