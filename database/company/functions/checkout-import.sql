@@ -46,8 +46,9 @@ $$;
 
 -- Rule 2: the amount of one text, or null for an empty text. Raises on anything else (the caller
 -- reports which value). One SQL expression, so that the planner inlines it; no regular expression, for
--- speed: only digits, signs, separators, exponent letters and blanks pass the first test, and the cast
--- refuses every arrangement of them that is not a number ("1.2.3", "1-2", "e5").
+-- speed: only a text made of digits, signs, separators, exponent letters and blanks passes the first
+-- test (trimming those characters leaves nothing), and the cast refuses every arrangement of them that
+-- is not a number ("1.2.3", "1-2", "e5").
 CREATE OR REPLACE FUNCTION checkout_log_amount(ptext text)
 RETURNS double precision
 LANGUAGE sql
@@ -55,7 +56,7 @@ STABLE
 AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
-        WHEN translate(ptext, '0123456789.,+-eE ', '') = '' THEN translate(ptext, ',', '.')::double precision
+        WHEN btrim(ptext, '0123456789.,+-eE ') = '' THEN replace(ptext, ',', '.')::double precision
         ELSE checkout_log_bad_value()::double precision
     END
 $$;
@@ -105,7 +106,7 @@ AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
         WHEN translate(btrim(ptext), '123456789', '000000000') = ANY (checkout_log_timestamp_shapes())
-            THEN translate(ptext, ',', '.')::timestamp
+            THEN replace(ptext, ',', '.')::timestamp
         ELSE checkout_log_bad_value()::timestamp
     END
 $$;
