@@ -46,8 +46,9 @@ $$;
 
 -- Rule 2: the amount of one text, or null for an empty text. Raises on anything else (the caller
 -- reports which value). One SQL expression, so that the planner inlines it; no regular expression, for
--- speed: only digits, signs, separators, exponent letters and blanks pass the first test, and the cast
--- refuses every arrangement of them that is not a number ("1.2.3", "1-2", "e5").
+-- speed: only a text made of digits, signs, separators, exponent letters and blanks passes the first
+-- test (trimming those characters leaves nothing), and the cast refuses every arrangement of them that
+-- is not a number ("1.2.3", "1-2", "e5").
 CREATE OR REPLACE FUNCTION checkout_log_amount(ptext text)
 RETURNS double precision
 LANGUAGE sql
@@ -55,7 +56,7 @@ STABLE
 AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
-        WHEN translate(ptext, '0123456789.,+-eE ', '') = '' THEN translate(ptext, ',', '.')::double precision
+        WHEN btrim(ptext, '0123456789.,+-eE ') = '' THEN replace(ptext, ',', '.')::double precision
         ELSE checkout_log_bad_value()::double precision
     END
 $$;
@@ -105,7 +106,7 @@ AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
         WHEN translate(btrim(ptext), '123456789', '000000000') = ANY (checkout_log_timestamp_shapes())
-            THEN translate(ptext, ',', '.')::timestamp
+            THEN replace(ptext, ',', '.')::timestamp
         ELSE checkout_log_bad_value()::timestamp
     END
 $$;
@@ -179,21 +180,28 @@ BEGIN
             SELECT min(requested_on_utc) AS lo, max(requested_on_utc) AS hi,
                    bool_or(requested_on_utc IS NULL) AS has_null
               FROM report
+        ),
+        -- Only stored rows in the report's request-time range can match, and the index on
+        -- requested_on_utc finds them.
+        stored AS MATERIALIZED (
+            SELECT l.action_type, l.payment_id, l.holding_currency, l.breakdown_type,
+                   l.holding_currency_amount, l.udf_2, l.udf_3, l.requested_on_utc,
+                   l.processed_on_utc, l.compania_aeriana, l.nr_bilet
+              FROM log_checkout l, span
+             WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
+                OR (span.has_null AND l.requested_on_utc IS NULL)
         )
         -- Rule 5 is the multiset difference: EXCEPT ALL keeps, for each distinct row (nulls equal),
-        -- as many copies as the report has beyond those stored. Only stored rows in the report's
-        -- request-time range can match, and the index on requested_on_utc finds them.
+        -- as many copies as the report has beyond those stored. When nothing stored is in range (a new
+        -- report) the difference is the report itself: it is inserted as it comes, in report order,
+        -- without hashing every row (each branch runs only under its one-time condition).
         INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
                                   holding_currency_amount, udf_2, udf_3, requested_on_utc,
                                   processed_on_utc, compania_aeriana, nr_bilet)
-        SELECT * FROM report
-        EXCEPT ALL
-        SELECT l.action_type, l.payment_id, l.holding_currency, l.breakdown_type,
-               l.holding_currency_amount, l.udf_2, l.udf_3, l.requested_on_utc, l.processed_on_utc,
-               l.compania_aeriana, l.nr_bilet
-          FROM log_checkout l, span
-         WHERE l.requested_on_utc BETWEEN span.lo AND span.hi
-            OR (span.has_null AND l.requested_on_utc IS NULL);
+        SELECT * FROM report WHERE NOT EXISTS (SELECT FROM stored)
+        UNION ALL
+        SELECT * FROM (SELECT * FROM report EXCEPT ALL SELECT * FROM stored) AS added
+         WHERE EXISTS (SELECT FROM stored);
     EXCEPTION
         WHEN invalid_text_representation OR invalid_datetime_format OR datetime_field_overflow
              OR numeric_value_out_of_range OR invalid_parameter_value THEN
