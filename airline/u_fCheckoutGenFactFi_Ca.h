@@ -21,9 +21,6 @@ public slots:
     // the name of glUser. Errors end in the standard error box.
     void ButtonAlegeFisierClick();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     std::unique_ptr<Ui::TfCheckoutGenFactFi_Ca> ui;
 };
