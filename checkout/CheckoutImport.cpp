@@ -1,6 +1,7 @@
 #include "checkout/CheckoutImport.h"
 
 #include "checkout/CheckoutReportColumns.h"
+#include "pg/Error.h"
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
 #include "widgets/Dialogs.h"
@@ -17,12 +18,18 @@ void requireOpenList(const TransactionList& list) {
         throw std::runtime_error(kPressSearchMessage);
 }
 
-std::runtime_error prefixed(const char* prefix) {
-    return std::runtime_error(
-        (QString::fromUtf8(prefix) + ui::messageOf(std::current_exception())).toStdString());
-}
-
 } // namespace
+
+void rethrowWithPrefix(const char* prefix) {
+    const QString text = QString::fromUtf8(prefix) + ui::messageOf(std::current_exception());
+    try {
+        throw;
+    } catch (const pg::ConnectionError&) {
+        throw pg::ConnectionError(text);
+    } catch (...) {
+        throw std::runtime_error(text.toStdString());
+    }
+}
 
 void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
                           sheet::SpreadsheetContent& spreadsheet,
@@ -42,7 +49,7 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
             storeCheckoutReport(spreadsheet, conKiv, settings);
         } catch (...) {
             showBottomPanel();
-            throw prefixed(kImportErrorPrefix);
+            rethrowWithPrefix(kImportErrorPrefix);
         }
         list.refresh();
     }
@@ -77,9 +84,12 @@ void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, c
         list.refresh();
         appendLogLine(QString::fromUtf8(kGenerationEndLine));
     } catch (...) {
-        const std::runtime_error error = prefixed(kGenerationErrorPrefix);
-        appendLogLine(QString::fromUtf8(error.what()));
-        throw error;
+        try {
+            rethrowWithPrefix(kGenerationErrorPrefix);
+        } catch (const std::exception& error) {
+            appendLogLine(QString::fromUtf8(error.what()));
+            throw;
+        }
     }
 }
 

@@ -50,6 +50,10 @@ void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
 std::size_t storeCheckoutReport(const sheet::SpreadsheetContent& spreadsheet, pg::Connection& conKiv,
                                 const platform::RegionalSettings& settings);
 
+// Raises the error being handled again as a new one whose message is `prefix` directly followed by its
+// message ("Err - ", "EROARE - "); a lost connection stays a pg::ConnectionError. Call from a catch block.
+[[noreturn]] void rethrowWithPrefix(const char* prefix);
+
 // "Inchide" of the bottom panel: hides it and empties the spreadsheet.
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel);
 

@@ -7,7 +7,6 @@
 #include "checkout/TransactionGrid.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
-#include "pg/Error.h"
 #include "sheetimport/SheetImport.h"
 #include "widgets/DataGrid.h"
 
@@ -37,18 +36,6 @@ QDate startDate(const Arguments& args) {
     return date;
 }
 
-// The window's error prefix before the message of the error being handled, keeping a lost connection
-// apart (exit status 3).
-[[noreturn]] void rethrowPrefixed(const char* prefix) {
-    try {
-        throw;
-    } catch (const pg::ConnectionError& e) {
-        throw pg::ConnectionError(QString::fromUtf8(prefix) + e.message());
-    } catch (const std::exception& e) {
-        throw std::runtime_error(prefix + std::string(e.what()));
-    }
-}
-
 // The workbook at `file`, checked and loaded as the import windows do.
 void loadReport(const std::string& file, sheet::SpreadsheetContent& content) {
     const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
@@ -68,7 +55,7 @@ int importCheckout(const Arguments& args) {
             checkout::storeCheckoutReport(content, session.dm().conKiv, platform::systemRegionalSettings());
     } catch (...) {
         progress({});
-        rethrowPrefixed(checkout::kImportErrorPrefix);
+        checkout::rethrowWithPrefix(checkout::kImportErrorPrefix);
     }
     progress({});
     errorLine(QString::fromUtf8(checkout::kReportImportedMessage));
