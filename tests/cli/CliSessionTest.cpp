@@ -20,10 +20,8 @@ protected:
     }
 
     void writeConfig(int port) const {
-        const auto server = *brindlo::test::testServer();
         std::ofstream ini(path("Brindlo.ini"));
-        ini << "[directory]\nhost=" << server.host << "\nport=" << port
-            << "\n[kiv]\npassword=" << server.password << "\n";
+        ini << brindlo::test::testConfigText(*brindlo::test::testServer(), port);
     }
 
     // The tool with its own configuration and data folder; BRINDLO_PASSWORD only when given.
