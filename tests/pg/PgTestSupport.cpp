@@ -54,6 +54,11 @@ int unusedPort() {
     return port;
 }
 
+bool sslInUse(pg::Connection& connection) {
+    return connection.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0) ==
+           QStringLiteral("t");
+}
+
 QString otherAuthority(const QString& folder) {
     QDir().mkpath(folder);
     const QString certificate = folder + QStringLiteral("/other-ca.crt");

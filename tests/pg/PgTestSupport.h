@@ -18,6 +18,9 @@ QString uniqueName(const QString& prefix);
 // A 127.0.0.1 port on which nothing listens (bound and released again).
 int unusedPort();
 
+// Whether the connection's statements travel encrypted, as the server sees it (pg_stat_ssl).
+bool sslInUse(pg::Connection& connection);
+
 // Makes, with openssl, a certificate authority that has signed nothing of the test server's: the path
 // of its certificate, written into `folder`. Throws std::runtime_error when openssl fails.
 QString otherAuthority(const QString& folder);

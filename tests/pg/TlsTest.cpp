@@ -14,19 +14,10 @@ using brindlo::test::messageOf;
 
 namespace {
 
-// Whether the statement ran over SSL, as the server sees it.
-bool encrypted(Connection& connection) {
-    return connection.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0) ==
-           QStringLiteral("t");
-}
-
 class Tls : public ::testing::Test {
 protected:
     void SetUp() override {
-        BRINDLO_REQUIRE_TEST_SERVER();
-        if (test::testServer()->sslRootCert.empty())
-            GTEST_SKIP()
-                << "the test server's certificate authority is not known (BRINDLO_TEST_PGSSLROOTCERT)";
+        BRINDLO_REQUIRE_TEST_SERVER_AUTHORITY();
         authority = QString::fromStdString(test::testServer()->sslRootCert);
     }
     QString authority;
@@ -63,7 +54,7 @@ TEST_F(Tls, TheServerIsAcceptedOnlyWithTheAuthorityThatSignedItsCertificate) {
         settings.sslRootCert = c.rootCert;
         Connection connection(settings);
         if (c.accepted) {
-            EXPECT_TRUE(encrypted(connection));
+            EXPECT_TRUE(test::sslInUse(connection));
             continue;
         }
         try {
@@ -109,7 +100,7 @@ TEST_F(Tls, AServerWithoutSslIsRefusedUnlessTheModeAcceptsAPlainConnection) {
         settings.notEncryptedAdvice = QStringLiteral("Sfatul conexiunii.");
         Connection connection(settings);
         if (!c.refused) {
-            EXPECT_FALSE(encrypted(connection));
+            EXPECT_FALSE(test::sslInUse(connection));
             continue;
         }
         try {

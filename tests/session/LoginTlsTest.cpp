@@ -16,10 +16,7 @@ namespace {
 class LoginTls : public ::testing::Test {
 protected:
     void SetUp() override {
-        BRINDLO_REQUIRE_TEST_SERVER();
-        if (test::testServer()->sslRootCert.empty())
-            GTEST_SKIP()
-                << "the test server's certificate authority is not known (BRINDLO_TEST_PGSSLROOTCERT)";
+        BRINDLO_REQUIRE_TEST_SERVER_AUTHORITY();
         const auto server = *test::testServer();
         relay = std::make_unique<test::TcpRelay>(server.host, server.port);
         relay->setRefuseTls(true);
@@ -37,11 +34,6 @@ protected:
         return {};
     }
 
-    static bool encrypted(pg::Connection& connection) {
-        return connection.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0) ==
-               QStringLiteral("t");
-    }
-
     std::unique_ptr<test::TcpRelay> relay;
 };
 
@@ -55,7 +47,7 @@ TEST_F(LoginTls, BothConnectionsVerifyTheirServerWithTheConfiguredAuthority) {
     for (pg::Connection* connection : {&dm.conKivMob, &dm.conKiv}) {
         EXPECT_EQ(connection->settings().sslMode, pg::SslMode::VerifyFull);
         EXPECT_EQ(connection->settings().sslRootCert, authority);
-        EXPECT_TRUE(encrypted(*connection));
+        EXPECT_TRUE(test::sslInUse(*connection));
     }
 }
 
@@ -86,7 +78,7 @@ TEST_F(LoginTls, ACompanyDatabaseWithoutSslIsRefusedUnlessKivSaysPrefer) {
     EXPECT_EQ(attempt(dm, company), QString());
     EXPECT_EQ(dm.glUser, QStringLiteral("demo"));
     EXPECT_EQ(dm.conKiv.settings().sslMode, pg::SslMode::Prefer);
-    EXPECT_FALSE(encrypted(dm.conKiv));
+    EXPECT_FALSE(test::sslInUse(dm.conKiv));
     EXPECT_EQ(dm.conKivMob.settings().sslMode, pg::SslMode::VerifyFull);
 }
 

@@ -35,3 +35,13 @@ std::string testConfigText(const TestServer& server, int port,
         if (!::brindlo::test::testServer())                                                                  \
             GTEST_SKIP() << "no test PostgreSQL server (run ./scripts/test)";                                \
     } while (0)
+
+// Skips the current test unless the test database server and the authority that signed its certificate
+// are known.
+#define BRINDLO_REQUIRE_TEST_SERVER_AUTHORITY()                                                              \
+    do {                                                                                                     \
+        BRINDLO_REQUIRE_TEST_SERVER();                                                                       \
+        if (::brindlo::test::testServer()->sslRootCert.empty())                                              \
+            GTEST_SKIP()                                                                                     \
+                << "the test server's certificate authority is not known (BRINDLO_TEST_PGSSLROOTCERT)";      \
+    } while (0)
