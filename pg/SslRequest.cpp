@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace brindlo::pg {
 
