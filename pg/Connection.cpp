@@ -1,7 +1,9 @@
 #include "pg/Connection.h"
 
 #include "pg/Fields.h"
+#include "pg/SslRequest.h"
 
+#include <QElapsedTimer>
 #include <libpq-fe.h>
 
 namespace brindlo::pg {
@@ -46,6 +48,18 @@ QString sslModeName(SslMode mode) {
         return QStringLiteral("verify-full");
     }
     return QStringLiteral("prefer");
+}
+
+std::optional<SslMode> sslModeFromName(const QString& name) {
+    for (SslMode mode : {SslMode::Disable, SslMode::Allow, SslMode::Prefer, SslMode::Require,
+                         SslMode::VerifyCa, SslMode::VerifyFull})
+        if (name.compare(sslModeName(mode), Qt::CaseInsensitive) == 0)
+            return mode;
+    return std::nullopt;
+}
+
+bool sslModeRequiresEncryption(SslMode mode) {
+    return mode == SslMode::Require || mode == SslMode::VerifyCa || mode == SslMode::VerifyFull;
 }
 
 void Result::Clear::operator()(pg_result* r) const {
@@ -115,6 +129,18 @@ void Connection::setDatabase(const QString& database) {
     m_settings.database = database;
 }
 
+void Connection::setSslMode(SslMode mode) {
+    if (mode != m_settings.sslMode)
+        disconnect();
+    m_settings.sslMode = mode;
+}
+
+void Connection::setSslRootCert(const QString& path) {
+    if (path != m_settings.sslRootCert)
+        disconnect();
+    m_settings.sslRootCert = path;
+}
+
 void Connection::setDisconnectedMode(bool on) {
     m_disconnectedMode = on;
     releaseIfIdle();
@@ -145,6 +171,7 @@ pg_conn* Connection::ensureConnected() {
     const QByteArray sslmode = sslModeName(m_settings.sslMode).toUtf8();
     const QByteArray timeout = QByteArray::number(m_settings.connectTimeoutSeconds);
     const QByteArray appName = m_settings.applicationName.toUtf8();
+    const QByteArray sslRootCert = m_settings.sslRootCert.toUtf8();
 
     std::vector<const char*> keys{"host",     "port",    "dbname",          "user",
                                   "password", "sslmode", "connect_timeout", "client_encoding",
@@ -157,19 +184,58 @@ pg_conn* Connection::ensureConnected() {
         keys.push_back("application_name");
         values.push_back(appName.constData());
     }
+    if (!sslRootCert.isEmpty()) {
+        keys.push_back("sslrootcert");
+        values.push_back(sslRootCert.constData());
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
+    QElapsedTimer clock;
+    clock.start();
     pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
     if (!conn)
         throw DatabaseError(QStringLiteral("Nu se poate aloca o conexiune PostgreSQL"));
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = trimmedMessage(PQerrorMessage(conn));
         PQfinish(conn);
-        throw ConnectionError(message);
+        throwConnectFailure(message, clock.elapsed());
     }
     m_conn = conn;
     return m_conn;
+}
+
+void Connection::throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const {
+    const ConnectionSettings& s = m_settings;
+    const QString address = QStringLiteral("%1:%2").arg(s.server).arg(s.port);
+    // Whether the refusal came from a server that does not speak SSL: asked again, apart, since
+    // libpq's own sentence may come in the user's language. Not when libpq waited out its timeout
+    // (nobody answers there) or when the server is reached through a socket folder (no SSL there).
+    const bool timedOut = s.connectTimeoutSeconds > 0 && elapsedMs >= s.connectTimeoutSeconds * 1000 - 500;
+    const bool ask = sslModeRequiresEncryption(s.sslMode) && !timedOut && !s.server.startsWith(u'/') &&
+                     !s.server.contains(u',');
+    if (ask && serverSpeaksSsl(s.server, s.port, 5000) == false) {
+        QString message =
+            QStringLiteral("Conexiunea cu serverul %1 nu este criptata: serverul nu accepta SSL, iar "
+                           "sslmode=%2 cere o conexiune criptata. Conexiunea a fost refuzata, ca parolele "
+                           "sa nu treaca necriptate prin retea.")
+                .arg(address, sslModeName(s.sslMode));
+        if (!s.notEncryptedAdvice.isEmpty())
+            message += u' ' + s.notEncryptedAdvice;
+        throw NotEncryptedError(message);
+    }
+    // OpenSSL's reasons ("certificate verify failed") are never translated; a server refusing the
+    // client's own certificate speaks of "certificate authentication".
+    if (libpqMessage.contains(QLatin1String("certificate")) &&
+        !libpqMessage.contains(QLatin1String("authentication"))) {
+        const QString authority =
+            s.sslRootCert.isEmpty() ? QStringLiteral("fisierul implicit al libpq") : s.sslRootCert;
+        throw ConnectionError(QStringLiteral("Identitatea serverului %1 nu a putut fi verificata cu "
+                                             "certificatul de autoritate %2 (sslmode=%3); conexiunea a "
+                                             "fost refuzata.\n%4")
+                                  .arg(address, authority, sslModeName(s.sslMode), libpqMessage));
+    }
+    throw ConnectionError(libpqMessage);
 }
 
 void Connection::releaseIfIdle() {

@@ -17,6 +17,11 @@ namespace brindlo::pg {
 
 enum class SslMode { Disable, Allow, Prefer, Require, VerifyCa, VerifyFull };
 QString sslModeName(SslMode mode); // libpq's spelling: "disable", ..., "verify-full"
+// The mode of a libpq sslmode value ("disable", ..., "verify-full", in any letter case); nullopt for
+// any other text.
+std::optional<SslMode> sslModeFromName(const QString& name);
+// Whether the mode refuses a server that does not speak SSL (require, verify-ca, verify-full).
+bool sslModeRequiresEncryption(SslMode mode);
 
 struct ConnectionSettings {
     QString server;
@@ -27,6 +32,13 @@ struct ConnectionSettings {
     SslMode sslMode = SslMode::Prefer;
     int connectTimeoutSeconds = 15;
     QString applicationName; // empty: not sent
+
+    // TLS. sslMode above says what the server must offer; sslRootCert is the file of the certificate
+    // authorities that the server's certificate must be signed by (empty: libpq's default,
+    // ~/.postgresql/root.crt when it exists); notEncryptedAdvice is added to the refusal of a server
+    // that does not speak SSL, to say which setting would accept it.
+    QString sslRootCert;
+    QString notEncryptedAdvice;
 };
 
 // A whole statement result (all rows are fetched at once). Owns the libpq result.
@@ -71,7 +83,10 @@ public:
     void setDatabase(const QString& database);
     void setUser(const QString& user) { m_settings.user = user; }
     void setPassword(const QString& password) { m_settings.password = password; }
-    void setSslMode(SslMode mode) { m_settings.sslMode = mode; }
+    // A connected connection whose TLS settings change is disconnected, so that they apply at once.
+    void setSslMode(SslMode mode);
+    void setSslRootCert(const QString& path);
+    void setNotEncryptedAdvice(const QString& advice) { m_settings.notEncryptedAdvice = advice; }
     void setConnectTimeoutSeconds(int seconds) { m_settings.connectTimeoutSeconds = seconds; }
     void setApplicationName(const QString& name) { m_settings.applicationName = name; }
 
@@ -119,6 +134,9 @@ public:
 private:
     void releaseIfIdle();
     pg_conn* ensureConnected();
+    // Throws the error of a connection attempt that failed after elapsedMs: a NotEncryptedError when
+    // the sslmode asked for SSL and the server does not speak it, else a ConnectionError.
+    [[noreturn]] void throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const;
     // Throws the error of a failed statement: the result's message, else the connection's; a
     // connection that was lost is closed and its error is a ConnectionError.
     [[noreturn]] void throwFailure(pg_result* result);

@@ -19,6 +19,13 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// The server does not speak SSL while the connection's sslmode requires an encrypted connection: the
+// connection was refused before any password was sent.
+class NotEncryptedError : public ConnectionError {
+public:
+    using ConnectionError::ConnectionError;
+};
+
 // A declared field that the result lacks, delivers with an incompatible type, or whose value cannot be
 // read as the declared kind.
 class FieldError : public DatabaseError {

@@ -3,6 +3,8 @@
 #include "platform/AppDataFolders.h"
 #include "session/SessionError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,6 +32,37 @@ QString valueText(const QSettings& settings, const QString& key) {
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(u',');
     return value.toString();
+}
+
+// The keys sslmode and sslrootcert of one section.
+TlsConfig readTls(const QSettings& settings, const QString& group, const QString& path) {
+    TlsConfig tls;
+    const QString rootCert = valueText(settings, group + QStringLiteral("/sslrootcert")).trimmed();
+    if (!rootCert.isEmpty()) {
+        tls.sslRootCert = QDir::cleanPath(
+            QFileInfo(path).absoluteDir().absoluteFilePath(QDir::fromNativeSeparators(rootCert)));
+        QFile file(tls.sslRootCert);
+        if (!QFileInfo(tls.sslRootCert).isFile() || !file.open(QIODevice::ReadOnly))
+            throw SessionError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
+                                              "un fisier care nu exista sau nu poate fi citit: %3")
+                                   .arg(group, path, tls.sslRootCert));
+        if (!file.read(1 << 20).contains("-----BEGIN CERTIFICATE-----"))
+            throw SessionError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
+                                              "un fisier fara niciun certificat PEM: %3")
+                                   .arg(group, path, tls.sslRootCert));
+    }
+    const QString mode = valueText(settings, group + QStringLiteral("/sslmode")).trimmed();
+    if (mode.isEmpty()) {
+        tls.sslMode = tls.sslRootCert.isEmpty() ? pg::SslMode::Require : pg::SslMode::VerifyFull;
+    } else if (const auto known = pg::sslModeFromName(mode)) {
+        tls.sslMode = *known;
+    } else {
+        throw SessionError(QStringLiteral("Cheia [%1] sslmode din fisierul de configurare %2 nu este un mod "
+                                          "SSL valid: %3 (se poate scrie disable, allow, prefer, require, "
+                                          "verify-ca sau verify-full)")
+                               .arg(group, path, mode));
+    }
+    return tls;
 }
 
 } // namespace
@@ -66,6 +99,9 @@ SessionConfig readSessionConfig(const QString& path) {
                     .arg(path, port));
     }
     config.kivPassword = required(QStringLiteral("kiv"), QStringLiteral("password"));
+
+    config.directoryTls = readTls(settings, QStringLiteral("directory"), path);
+    config.kivTls = readTls(settings, QStringLiteral("kiv"), path);
     return config;
 }
 

@@ -1,32 +1,49 @@
 #pragma once
-// The configuration file Brindlo.ini: the company directory's address and the password of the database
-// user `kiv`.
+// The configuration file Brindlo.ini: the company directory's address, the password of the database
+// user `kiv`, and what each connection requires of TLS.
 //
 //   [directory]
 //   host=127.0.0.1
 //   port=55432        ; optional, 5432 when absent
+//   sslmode=...       ; optional, any libpq sslmode; verify-full when sslrootcert is set, else require
+//   sslrootcert=...   ; optional, the CA certificate file (PEM) that signed the server's certificate
 //   [kiv]
 //   password=...
+//   sslmode=...       ; the same two keys for the company databases
+//   sslrootcert=...
 //
 // As in any INI file read by QSettings, ';' starts a comment: a value holding ';' (or ',', or leading
 // and trailing spaces) is written in double quotes, password="a;b".
+#include "pg/Connection.h"
+
 #include <QString>
 
 namespace brindlo::session {
+
+// TLS of one connection, from the keys sslmode and sslrootcert of its section.
+struct TlsConfig {
+    pg::SslMode sslMode = pg::SslMode::Require;
+    QString sslRootCert; // absolute path of the CA certificate file; empty: none configured
+};
 
 struct SessionConfig {
     QString path; // the file it was read from
     QString directoryHost;
     int directoryPort = 5432;
     QString kivPassword;
+
+    // TLS of the directory connection ([directory]) and of the company connections ([kiv]).
+    TlsConfig directoryTls;
+    TlsConfig kivTls;
 };
 
 // $BRINDLO_CONFIG when set, else Brindlo/Brindlo.ini in the user's configuration folder
 // (Windows: %APPDATA%; elsewhere ${XDG_CONFIG_HOME:-~/.config}).
 QString configFilePath();
 
-// Reads the file; a missing or unreadable file, a missing or empty required key, or a bad port is a
-// SessionError naming the file and the key.
+// Reads the file; a missing or unreadable file, a missing or empty required key, a bad port, an sslmode
+// that libpq does not know or an sslrootcert that names no readable PEM certificate file is a
+// SessionError naming the file and the key. A relative sslrootcert is taken from the file's folder.
 SessionConfig readSessionConfig(const QString& path);
 inline SessionConfig readSessionConfig() {
     return readSessionConfig(configFilePath());

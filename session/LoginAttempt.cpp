@@ -63,7 +63,8 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     if (!rememberedLoginPath.isEmpty())
         saveRememberedLogin(rememberedLoginPath, {input.company, input.user});
     dm.glNumeFirma = input.company;
-    dm.conKivMob.setSslMode(pg::SslMode::Require);
+    // The directory's address, the password, and the sslmode and CA of both connections (by default
+    // require, or verify-full with a CA), read again at each attempt.
     dm.applyConfiguration(readSessionConfig());
 
     dsKivMobil.close();
@@ -80,8 +81,7 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     const QVariant port = dsKivMobil.value(QStringLiteral("port"));
     dm.conKiv.setServer(dsKivMobil.text(QStringLiteral("ip")));
     dm.conKiv.setPort(port.isNull() ? 5432 : port.toInt()); // a row without a port means the default
-    dm.conKiv.setDatabase(dbName);
-    dm.conKiv.setSslMode(pg::SslMode::Prefer);
+    dm.conKiv.setDatabase(dbName); // with the configured sslmode: a server without SSL is refused
 
     dm.dsEmitent.close();
     dm.dsEmitent.setParam(QStringLiteral("pEmitent"), input.user);

@@ -293,4 +293,19 @@ void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config) {
     conKivMob.setPort(config.directoryPort);
     conKivMob.setPassword(config.kivPassword);
     conKiv.setPassword(config.kivPassword);
+
+    // TLS: what each server must offer, and what the refusal of a server without SSL advises.
+    conKivMob.setSslMode(config.directoryTls.sslMode);
+    conKivMob.setSslRootCert(config.directoryTls.sslRootCert);
+    conKivMob.setNotEncryptedAdvice(
+        QStringLiteral("Directorul de firme trebuie sa accepte SSL: de el depinde la ce server pleaca "
+                       "parola. Doar intr-o retea de incredere, sslmode=prefer in sectiunea [directory] a "
+                       "fisierului de configurare %1 ar accepta o conexiune necriptata.")
+            .arg(config.path));
+    conKiv.setSslMode(config.kivTls.sslMode);
+    conKiv.setSslRootCert(config.kivTls.sslRootCert);
+    conKiv.setNotEncryptedAdvice(
+        QStringLiteral("Daca serverul firmei nu poate folosi SSL si reteaua pana la el este de incredere, "
+                       "scrieti sslmode=prefer in sectiunea [kiv] a fisierului de configurare %1.")
+            .arg(config.path));
 }

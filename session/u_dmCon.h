@@ -47,7 +47,8 @@ public:
     QString glJasProtocol;
     QString glUserDocsPath;
 
-    // Takes the directory's address and the password of the database user from the configuration.
+    // Takes the directory's address, the password of the database user and the TLS settings of both
+    // connections from the configuration.
     void applyConfiguration(const brindlo::session::SessionConfig& config);
 };
 

@@ -2,6 +2,7 @@
 // password may come from.
 #include "tests/cli/CliRunner.h"
 #include "tests/pg/PgTestSupport.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QDirIterator>
 
@@ -19,11 +20,9 @@ protected:
         writeConfig(brindlo::test::testServer()->port);
     }
 
-    void writeConfig(int port) const {
-        const auto server = *brindlo::test::testServer();
+    void writeConfig(int port, const std::pair<std::string, std::string>& extra = {}) const {
         std::ofstream ini(path("Brindlo.ini"));
-        ini << "[directory]\nhost=" << server.host << "\nport=" << port
-            << "\n[kiv]\npassword=" << server.password << "\n";
+        ini << brindlo::test::testConfigText(*brindlo::test::testServer(), port, extra);
     }
 
     // The tool with its own configuration and data folder; BRINDLO_PASSWORD only when given.
@@ -100,6 +99,30 @@ TEST_F(CliSession, ThePasswordNeverComesFromAnArgument) {
     const CliRun noUser = login({"--company", "Demo"}, "demo");
     EXPECT_EQ(noUser.exitCode, 2);
     EXPECT_NE(noUser.err.find("--user"), std::string::npos) << noUser.err;
+}
+
+TEST_F(CliSession, ACompanyDatabaseWithoutSslIsRefusedUnlessKivSaysPrefer) {
+    const auto server = *brindlo::test::testServer();
+    brindlo::test::TcpRelay relay(server.host, server.port);
+    relay.setRefuseTls(true);
+    const QString company = brindlo::test::uniqueName(QStringLiteral("Firma CLI fara SSL"));
+    brindlo::pg::Connection directory(brindlo::test::testSettings(QStringLiteral("kiv_mob")));
+    directory.execute("insert into m_firma (nume_firma, ip, port, db_name, activ, m_site)"
+                      " values ($1, '127.0.0.1', $2, 'kiv_demo', true, false)",
+                      {company, QString::number(relay.port())});
+    const std::vector<std::string> args{"--company", company.toStdString(), "--user", "demo"};
+
+    const CliRun refused = login(args, "demo");
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("nu este criptata"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("sslmode=prefer in sectiunea [kiv]"), std::string::npos) << refused.err;
+
+    writeConfig(server.port, {"", "sslmode=prefer\n"});
+    const CliRun accepted = login(args, "demo");
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+    EXPECT_EQ(accepted.out, "database kiv_demo\nuser demo\n");
+    directory.execute("delete from m_firma where nume_firma = $1", {company});
 }
 
 } // namespace

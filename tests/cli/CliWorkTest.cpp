@@ -36,8 +36,7 @@ protected:
         BRINDLO_REQUIRE_TEST_SERVER();
         const auto server = *brindlo::test::testServer();
         std::ofstream ini(path("Brindlo.ini"));
-        ini << "[directory]\nhost=" << server.host << "\nport=" << server.port
-            << "\n[kiv]\npassword=" << server.password << "\n";
+        ini << brindlo::test::testConfigText(server, server.port);
         db = std::make_unique<brindlo::pg::Connection>(company->settings());
         db->execute("truncate log_checkout, doc, doc_poz cascade");
     }

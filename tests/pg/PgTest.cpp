@@ -4,6 +4,7 @@
 #include "pg/Query.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -275,4 +276,31 @@ TEST(Command, CallsAStoredFunctionAndRaisesItsMessage) {
     call.setParam(QStringLiteral("pB"), std::nullopt);
     // The function's own sentence, without the severity prefix and the PL/pgSQL context lines.
     EXPECT_EQ(messageOf([&] { call.execute(); }), QStringLiteral("Argumentul x lipseste"));
+}
+
+TEST(TcpRelay, ForwardsAConnectionAndCanPlayAServerWithoutTls) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    const auto server = test::testServer();
+    test::TcpRelay relay(server->host, server->port);
+    ConnectionSettings settings = testSettings(QStringLiteral("kiv_demo"));
+    settings.server = QStringLiteral("127.0.0.1");
+    settings.port = relay.port();
+    {
+        Connection connection(settings);
+        EXPECT_EQ(connection.execute("select 41 + 1").text(0, 0), QStringLiteral("42"));
+    }
+    EXPECT_EQ(relay.acceptedCount(), 1);
+
+    relay.setRefuseTls(true);
+    settings.sslMode = SslMode::Require;
+    Connection required(settings);
+    EXPECT_FALSE(messageOf([&] { required.connect(); }).isEmpty()); // the server "has no TLS"
+    settings.sslMode = SslMode::Prefer;
+    Connection preferred(settings);
+    EXPECT_EQ(preferred.execute("select 'plain'").text(0, 0), QStringLiteral("plain"));
+    EXPECT_GE(relay.refusedTlsCount(), 2);
+
+    relay.closeConnections();
+    EXPECT_THROW(preferred.execute("select 1"), ConnectionError);
+    EXPECT_EQ(preferred.execute("select 2").text(0, 0), QStringLiteral("2")); // a new connection
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
@@ -20,10 +21,11 @@ pg::ConnectionSettings testSettings(const QString& database) {
         s.server = QString::fromStdString(server->host);
         s.port = server->port;
         s.password = QString::fromStdString(server->password);
+        s.sslRootCert = QString::fromStdString(server->sslRootCert);
     }
     s.database = database;
     s.user = QStringLiteral("kiv");
-    s.sslMode = pg::SslMode::Prefer;
+    s.sslMode = s.sslRootCert.isEmpty() ? pg::SslMode::Require : pg::SslMode::VerifyFull;
     return s;
 }
 
@@ -52,6 +54,28 @@ int unusedPort() {
     return port;
 }
 
+bool sslInUse(pg::Connection& connection) {
+    return connection.execute("select ssl from pg_stat_ssl where pid = pg_backend_pid()").text(0, 0) ==
+           QStringLiteral("t");
+}
+
+QString otherAuthority(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString certificate = folder + QStringLiteral("/other-ca.crt");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Alta autoritate"),
+                   QStringLiteral("-keyout"), folder + QStringLiteral("/other-ca.key"),
+                   QStringLiteral("-out"), certificate});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        throw std::runtime_error("openssl could not make a certificate authority: " +
+                                 openssl.readAllStandardError().toStdString());
+    return certificate;
+}
+
 // CREATE/DROP DATABASE take an identifier, which cannot be a bound parameter; the names come from
 // uniqueName() only (letters, digits, '_').
 ScratchDatabase::ScratchDatabase() : m_name(uniqueName(QStringLiteral("brindlo_scratch"))) {
@@ -74,10 +98,19 @@ void runSqlFile(const pg::ConnectionSettings& settings, const QString& path) {
     const QByteArray script = "BEGIN;\n" + file.readAll() + "\nCOMMIT;";
     const QByteArray host = settings.server.toUtf8(), port = QByteArray::number(settings.port),
                      db = settings.database.toUtf8(), user = settings.user.toUtf8(),
-                     password = settings.password.toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
-    const char* values[] = {host.constData(), port.constData(),     db.constData(),
-                            user.constData(), password.constData(), "-c client_min_messages=warning",
+                     password = settings.password.toUtf8(),
+                     sslMode = pg::sslModeName(settings.sslMode).toUtf8(),
+                     sslRootCert = settings.sslRootCert.toUtf8();
+    const char* keys[] = {"host",    "port",        "dbname",  "user", "password",
+                          "sslmode", "sslrootcert", "options", nullptr};
+    const char* values[] = {host.constData(),
+                            port.constData(),
+                            db.constData(),
+                            user.constData(),
+                            password.constData(),
+                            sslMode.constData(),
+                            sslRootCert.constData(),
+                            "-c client_min_messages=warning",
                             nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     std::string error;

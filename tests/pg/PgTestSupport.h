@@ -8,7 +8,8 @@
 
 namespace brindlo::test {
 
-// User kiv on the test server (BRINDLO_TEST_PG*), SSL preferred.
+// User kiv on the test server (BRINDLO_TEST_PG*), over SSL: verify-full with the server's authority
+// when it is known, else require.
 pg::ConnectionSettings testSettings(const QString& database);
 
 // A name no other test run uses: prefix, process id and a counter, lower case letters, digits and '_'.
@@ -16,6 +17,13 @@ QString uniqueName(const QString& prefix);
 
 // A 127.0.0.1 port on which nothing listens (bound and released again).
 int unusedPort();
+
+// Whether the connection's statements travel encrypted, as the server sees it (pg_stat_ssl).
+bool sslInUse(pg::Connection& connection);
+
+// Makes, with openssl, a certificate authority that has signed nothing of the test server's: the path
+// of its certificate, written into `folder`. Throws std::runtime_error when openssl fails.
+QString otherAuthority(const QString& folder);
 
 // A database created for one test and dropped (connections and all) when the object dies.
 class ScratchDatabase {

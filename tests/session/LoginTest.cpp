@@ -27,7 +27,7 @@ QString testHost() {
 enum class Reached {
     Nothing,         // not even the remembered-login file
     Directory,       // remembered-login file and glNumeFirma
-    CompanyDatabase, // conKiv points at the company database with SSL prefer
+    CompanyDatabase, // conKiv points at the company database
     RightsQuery,     // dsAplicatieMobEmitent stays open (and empty)
     Settings,        // glUser, glUserPass, glDataBase, glUserRol, glEuPL are set
 };
@@ -221,11 +221,13 @@ TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached) {
             EXPECT_EQ(kiv.server, s.expectedServer);
             EXPECT_EQ(kiv.port, s.expectedPort);
             EXPECT_EQ(kiv.database, s.expectedDatabase);
-            EXPECT_EQ(kiv.sslMode, pg::SslMode::Prefer);
         } else {
             EXPECT_EQ(kiv.database, QStringLiteral("kiv1"));
-            EXPECT_EQ(kiv.sslMode, pg::SslMode::Require);
         }
+        // The configured TLS once the configuration is read (verify-full with the test server's
+        // authority, else require), the data module's require before.
+        const bool verified = row.reached >= Reached::Directory && !test::testServer()->sslRootCert.empty();
+        EXPECT_EQ(kiv.sslMode, verified ? pg::SslMode::VerifyFull : pg::SslMode::Require);
         EXPECT_FALSE(dm.conKiv.isConnected());
 
         EXPECT_FALSE(dm.dsEmitent.isOpen());

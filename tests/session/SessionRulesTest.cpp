@@ -135,3 +135,82 @@ TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty) {
         EXPECT_TRUE(variable->isEmpty());
     EXPECT_FALSE(dm.dsEmitent.isOpen() || dm.dsAplicatieMobEmitent.isOpen() || dm.dsEu.isOpen());
 }
+
+TEST(Config, EachConnectionRequiresSslAndVerifiesTheServerOnceItsAuthorityIsGiven) {
+    const QString folder = QString::fromStdString(test::privateHome()) + QStringLiteral("/tls");
+    QDir().mkpath(folder);
+    QFile ca(folder + QStringLiteral("/ca.crt"));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    ca.close();
+    const QString caPath = ca.fileName();
+    auto write = [&](const QByteArray& directory, const QByteArray& kiv) {
+        QFile file(folder + QStringLiteral("/Brindlo.ini"));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("[directory]\nhost=h\n" + directory + "[kiv]\npassword=p\n" + kiv);
+        file.close();
+        return file.fileName();
+    };
+    using pg::SslMode;
+
+    struct Case {
+        QByteArray directory, kiv; // the TLS lines of each section
+        SslMode directoryMode, kivMode;
+        bool directoryCa, kivCa; // whether the section's sslrootcert is ca.crt
+    };
+    const QByteArray absoluteCa = "sslrootcert=" + caPath.toUtf8() + "\n";
+    const Case cases[] = {
+        {"", "", SslMode::Require, SslMode::Require, false, false},
+        {absoluteCa, "", SslMode::VerifyFull, SslMode::Require, true, false},
+        {"", "sslrootcert=ca.crt\n", SslMode::Require, SslMode::VerifyFull, false, true}, // the file's folder
+        {"sslmode=verify-ca\n" + absoluteCa, "sslmode=prefer\n", SslMode::VerifyCa, SslMode::Prefer, true,
+         false},
+        {"sslmode = Require \n", "sslmode=prefer\nsslrootcert=\"ca.crt\"\n", SslMode::Require,
+         SslMode::Prefer, false, true},
+        {"sslmode=disable\n", "sslmode=allow\nsslrootcert=\n", SslMode::Disable, SslMode::Allow, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory.toStdString() + " / " + c.kiv.toStdString());
+        const session::SessionConfig config = session::readSessionConfig(write(c.directory, c.kiv));
+        EXPECT_EQ(config.directoryTls.sslMode, c.directoryMode);
+        EXPECT_EQ(config.kivTls.sslMode, c.kivMode);
+        EXPECT_EQ(config.directoryTls.sslRootCert, c.directoryCa ? caPath : QString());
+        EXPECT_EQ(config.kivTls.sslRootCert, c.kivCa ? caPath : QString());
+    }
+
+    QFile notACertificate(folder + QStringLiteral("/key.pem"));
+    ASSERT_TRUE(notACertificate.open(QIODevice::WriteOnly));
+    notACertificate.write("-----BEGIN PRIVATE KEY-----\n");
+    notACertificate.close();
+    struct Bad {
+        QByteArray directory, kiv;
+        const char* message; // %1: the configuration file, %2: the folder
+    };
+    const Bad bad[] = {
+        {"sslmode=verify_full\n", "",
+         "Cheia [directory] sslmode din fisierul de configurare %1 nu este un mod SSL valid: verify_full (se "
+         "poate scrie disable, allow, prefer, require, verify-ca sau verify-full)"},
+        {"", "sslmode=on\n",
+         "Cheia [kiv] sslmode din fisierul de configurare %1 nu este un mod SSL valid: on (se poate scrie "
+         "disable, allow, prefer, require, verify-ca sau verify-full)"},
+        {"", "sslrootcert=lipsa.crt\n",
+         "Cheia [kiv] sslrootcert din fisierul de configurare %1 numeste un fisier care nu exista sau nu "
+         "poate "
+         "fi citit: %2/lipsa.crt"},
+        {"sslrootcert=.\n", "",
+         "Cheia [directory] sslrootcert din fisierul de configurare %1 numeste un fisier care nu exista sau "
+         "nu "
+         "poate fi citit: %2"},
+        {"sslrootcert=key.pem\n", "",
+         "Cheia [directory] sslrootcert din fisierul de configurare %1 numeste un fisier fara niciun "
+         "certificat PEM: %2/key.pem"},
+    };
+    for (const Bad& b : bad) {
+        const QString path = write(b.directory, b.kiv);
+        EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }),
+                  QString::fromLatin1(b.message)
+                      .replace(QStringLiteral("%1"), path)
+                      .replace(QStringLiteral("%2"), folder));
+    }
+}

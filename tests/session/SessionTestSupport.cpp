@@ -8,18 +8,15 @@
 
 namespace brindlo::test {
 
-void writeTestConfig(std::optional<int> port) {
-    const auto server = testServer();
+QString writeTestConfig(std::optional<int> port, const std::pair<std::string, std::string>& extra) {
+    const TestServer server = testServer().value_or(TestServer{"127.0.0.1", 5432, {}, {}});
     const QString path = session::configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the test configuration");
-    const QString text = QStringLiteral("[directory]\nhost=%1\nport=%2\n[kiv]\npassword=%3\n")
-                             .arg(QString::fromStdString(server ? server->host : std::string("127.0.0.1")))
-                             .arg(port ? *port : (server ? server->port : 5432))
-                             .arg(QString::fromStdString(server ? server->password : std::string()));
-    file.write(text.toUtf8());
+    file.write(testConfigText(server, port.value_or(server.port), extra).c_str());
+    return path;
 }
 
 DirectoryRow::DirectoryRow(const QString& company, const QString& ip, int port, const QString& dbName,

@@ -11,8 +11,10 @@
 namespace brindlo::test {
 
 // Writes Brindlo.ini where the program looks for it (the private test home), pointing the directory at
-// the test server (or at `port` when given) with the test password.
-void writeTestConfig(std::optional<int> port = std::nullopt);
+// the test server (or at `port` when given) with the test password and the server's authority
+// (testConfigText; `extra` is added to [directory] and [kiv]). Returns the file's path.
+QString writeTestConfig(std::optional<int> port = std::nullopt,
+                        const std::pair<std::string, std::string>& extra = {});
 
 // A company-directory row that is deleted again when the object dies.
 class DirectoryRow {

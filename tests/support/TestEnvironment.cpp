@@ -24,7 +24,26 @@ std::optional<TestServer> testServer() {
     const char* password = std::getenv("BRINDLO_TEST_PGPASSWORD");
     if (!host || !port || !password || !*host || !*port)
         return std::nullopt;
-    return TestServer{host, std::atoi(port), password};
+    const char* rootCert = std::getenv("BRINDLO_TEST_PGSSLROOTCERT");
+    return TestServer{host, std::atoi(port), password, rootCert ? rootCert : ""};
+}
+
+std::string testConfigText(const TestServer& server, int port,
+                           const std::pair<std::string, std::string>& extra) {
+    // Values in double quotes (QSettings' INI form), so that any password or path reads back whole.
+    auto quoted = [](const std::string& value) {
+        std::string q = "\"";
+        for (char c : value) {
+            if (c == '"' || c == '\\')
+                q += '\\';
+            q += c;
+        }
+        return q + '"';
+    };
+    const std::string rootCert =
+        server.sslRootCert.empty() ? "" : "sslrootcert=" + quoted(server.sslRootCert) + "\n";
+    return "[directory]\nhost=" + server.host + "\nport=" + std::to_string(port) + "\n" + rootCert +
+           extra.first + "\n[kiv]\npassword=" + quoted(server.password) + "\n" + rootCert + extra.second;
 }
 
 } // namespace brindlo::test

@@ -1,0 +1,256 @@
+#include "tests/support/TcpRelay.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace brindlo::test {
+
+namespace {
+
+constexpr std::uint32_t kSslRequestCode = 80877103;
+constexpr std::uint32_t kGssEncRequestCode = 80877104;
+
+std::uint32_t bigEndian32(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+           std::uint32_t(b[3]);
+}
+
+bool sendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+int connectTo(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+            break;
+        ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(found);
+    if (fd >= 0) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return fd;
+}
+
+} // namespace
+
+TcpRelay::TcpRelay(std::string targetHost, int targetPort)
+    : m_targetHost(std::move(targetHost)), m_targetPort(targetPort) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        throw std::runtime_error(std::string("relay socket: ") + std::strerror(errno));
+    const int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0; // a free port
+    socklen_t length = sizeof address;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 16) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(m_listen);
+        throw std::runtime_error("relay listen: " + reason);
+    }
+    m_port = ntohs(address.sin_port);
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(m_listen);
+        throw std::runtime_error(std::string("relay pipe: ") + std::strerror(errno));
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+TcpRelay::~TcpRelay() {
+    m_stop = true;
+    {
+        // A send that waits on a peer that does not read returns once its socket is shut down.
+        std::lock_guard lock(m_mutex);
+        for (const Link& link : m_links) {
+            ::shutdown(link.client, SHUT_RDWR);
+            ::shutdown(link.server, SHUT_RDWR);
+        }
+    }
+    wake();
+    m_thread.join();
+    for (Link& link : m_links)
+        closeLink(link);
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+void TcpRelay::wake() {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wake[1], &byte, 1);
+}
+
+void TcpRelay::setForwarding(bool on) {
+    m_forwarding = on;
+    wake();
+}
+
+void TcpRelay::setRefuseTls(bool on) {
+    m_refuseTls = on;
+}
+
+void TcpRelay::closeConnections() {
+    m_closeRequested = true;
+    wake();
+}
+
+void TcpRelay::closeLink(Link& link) {
+    if (link.client >= 0)
+        ::close(link.client);
+    if (link.server >= 0)
+        ::close(link.server);
+    link.client = link.server = -1;
+}
+
+bool TcpRelay::pump(int from, int to) {
+    char buffer[64 * 1024];
+    const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN;
+    if (got == 0)
+        return false; // the peer closed its side: so does the relay
+    return sendAll(to, buffer, static_cast<std::size_t>(got));
+}
+
+bool TcpRelay::serveClient(Link& link) {
+    if (link.startupSeen)
+        return pump(link.client, link.server);
+    char buffer[4096];
+    const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN;
+    if (got == 0)
+        return false;
+    link.startup.append(buffer, static_cast<std::size_t>(got));
+    while (!link.startupSeen && link.startup.size() >= 8) {
+        const std::uint32_t length = bigEndian32(link.startup.data());
+        const std::uint32_t code = bigEndian32(link.startup.data() + 4);
+        if (length == 8 && (code == kSslRequestCode || code == kGssEncRequestCode)) {
+            if (!sendAll(link.client, "N", 1))
+                return false;
+            ++m_refusedTls;
+            link.startup.erase(0, 8);
+            continue; // the client goes on with its startup message in the clear
+        }
+        link.startupSeen = true;
+    }
+    if (link.startupSeen) {
+        const bool sent = sendAll(link.server, link.startup.data(), link.startup.size());
+        link.startup.clear();
+        return sent;
+    }
+    return true;
+}
+
+void TcpRelay::run() {
+    std::vector<pollfd> fds;
+    while (!m_stop) {
+        fds.clear();
+        fds.push_back({m_wake[0], POLLIN, 0});
+        fds.push_back({m_listen, POLLIN, 0});
+        const bool forwarding = m_forwarding;
+        if (forwarding)
+            for (const Link& link : m_links) {
+                fds.push_back({link.client, POLLIN, 0});
+                fds.push_back({link.server, POLLIN, 0});
+            }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (m_stop)
+            break;
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (m_closeRequested.exchange(false)) {
+            std::lock_guard lock(m_mutex);
+            for (Link& link : m_links)
+                closeLink(link);
+            m_links.clear();
+            continue; // the poll entries named the closed sockets
+        }
+
+        // Which links ended, by index into m_links (the poll entries follow the same order).
+        std::vector<bool> finished(m_links.size(), false);
+        if (forwarding)
+            for (std::size_t i = 0; i < m_links.size(); ++i) {
+                const pollfd& client = fds[2 + 2 * i];
+                const pollfd& server = fds[3 + 2 * i];
+                if (client.revents && !serveClient(m_links[i]))
+                    finished[i] = true;
+                else if (server.revents && !pump(m_links[i].server, m_links[i].client))
+                    finished[i] = true;
+            }
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = m_links.size(); i-- > 0;)
+                if (finished[i]) {
+                    closeLink(m_links[i]);
+                    m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+        }
+
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++m_accepted;
+            const int server = connectTo(m_targetHost, m_targetPort);
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Link link;
+            link.client = client;
+            link.server = server;
+            link.startupSeen = !m_refuseTls;
+            std::lock_guard lock(m_mutex);
+            m_links.push_back(std::move(link));
+        }
+    }
+}
+
+} // namespace brindlo::test

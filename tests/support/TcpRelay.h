@@ -1,0 +1,67 @@
+#pragma once
+// A small TCP relay for tests: listens on 127.0.0.1 on a free port and forwards every connection to a
+// target server (the test PostgreSQL), in a thread of its own. Tests point a connection at the relay's
+// port and then pause it, cut it or make it behave like a server without TLS.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brindlo::test {
+
+class TcpRelay {
+public:
+    // Throws std::runtime_error when it cannot listen.
+    TcpRelay(std::string targetHost, int targetPort);
+    ~TcpRelay(); // closes every connection and ends the thread
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    int port() const { return m_port; }
+
+    // Paused, the relay reads nothing from either side of any connection: the bytes wait in the kernel's
+    // buffers until it forwards again. (The relay's own kernel still acknowledges TCP packets, keepalive
+    // probes included: to a peer the link looks slow, not dead.)
+    void setForwarding(bool on);
+    // Answers a PostgreSQL SSLRequest (or GSSENCRequest) at the start of a new connection with 'N', as a
+    // server without TLS does, instead of forwarding it; the startup message that follows is forwarded.
+    void setRefuseTls(bool on);
+    // Closes every open connection (both sides); new connections are still accepted.
+    void closeConnections();
+
+    int acceptedCount() const { return m_accepted.load(); } // connections accepted so far
+    int refusedTlsCount() const { return m_refusedTls.load(); }
+
+private:
+    struct Link {
+        int client = -1;
+        int server = -1;
+        bool startupSeen = false; // the first message of the client was looked at
+        std::string startup;      // bytes of the client's first message while they are still coming
+    };
+
+    void run();
+    void wake();
+    bool serveClient(Link& link); // false: the link is finished
+    bool pump(int from, int to);  // false: the link is finished
+    static void closeLink(Link& link);
+
+    std::string m_targetHost;
+    int m_targetPort = 0;
+    int m_listen = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+
+    std::mutex m_mutex; // guards m_links against closeConnections() and the destructor
+    std::vector<Link> m_links;
+    std::atomic<bool> m_forwarding{true};
+    std::atomic<bool> m_refuseTls{false};
+    std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_refusedTls{0};
+    std::thread m_thread;
+};
+
+} // namespace brindlo::test
