@@ -8,8 +8,8 @@
 //                                                       picture file, saves the window and quits
 #include "bench/CheckoutTable.h"
 #include "checkout/TransactionGrid.h"
-#include "widgets/GridModel.h"
-#include "widgets/GridView.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 #include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
 #include "widgets/Anchors.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FitText.h"
 #include "widgets/WaitCursor.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -8,9 +8,9 @@
 #include "session/u_frmLogin.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/session/SessionTestSupport.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

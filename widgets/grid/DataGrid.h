@@ -10,7 +10,7 @@
 // keystroke in the filter row, a sort or a grouping stays quick on a million rows.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
-#include "widgets/GridStyleSheet.h"
+#include "widgets/grid/GridStyleSheet.h"
 
 #include <QList>
 #include <QString>

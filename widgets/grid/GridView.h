@@ -8,7 +8,7 @@
 // the column's distinct values, nulls first) that sorting and grouping compare. A sort or a grouping
 // is then a few stable counting sorts over the ranks, and a keystroke that extends a filter re-tests
 // only the rows that passed before.
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
-#include "widgets/GridModel.h"
-#include "widgets/GridView.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridView.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,6 @@
-#include "widgets/DisplayText.h"
+#include "widgets/grid/DisplayText.h"
 
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
-#include "widgets/GridView.h"
+#include "widgets/grid/GridView.h"
 
-#include "widgets/DisplayText.h"
+#include "widgets/grid/DisplayText.h"
 
 #include <algorithm>
 #include <array>
