@@ -178,9 +178,12 @@ void TfCheckoutLog::setUpGrids() {
     ui->cxGrid1->setColumns(brindlo::checkout::transactionGridColumns());
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
+    ui->cxGrid1->setRecordKey({QStringLiteral("uuid_log")});
     ui->cxGrid2->setColumns(lineColumns());
     ui->cxGrid2->setGroupByBoxVisible(false);
     ui->cxGrid2->setTable(&m_data->dsDocPozComercial().table());
+    ui->cxGrid2->setRecordKey({QStringLiteral("scv")},
+                              {QStringLiteral("data_doc"), QStringLiteral("tip_doc"), QStringLiteral("nr_doc")});
     if (dmCon)
         for (DataGrid* grid : {ui->cxGrid1, ui->cxGrid2})
             grid->setGridStyleSheet(dmCon->GridTableViewStyleSheetDevExpress);
@@ -235,8 +238,8 @@ void TfCheckoutLog::showCurrentRow(const Query& query) {
 void TfCheckoutLog::listChanged(Query::Change change) {
     Query& list = m_data->dsLogCheckout();
     if (change == Query::Change::Rows) {
-        // The grid shows the new rows; its focused row, which need not be the first record when the
-        // view is sorted or grouped, becomes the current transaction.
+        // The grid shows the new rows and keeps the user's place (the same transaction where it is
+        // still listed); its focused row becomes the current transaction, whose documents follow.
         {
             const QSignalBlocker quiet(ui->cxGrid1);
             ui->cxGrid1->reload();

@@ -7,9 +7,11 @@
 #include "widgets/grid/GridView.h"
 #include "widgets/grid/GroupByBox.h"
 #include "widgets/grid/Navigator.h"
+#include "widgets/grid/PlaceKeeper.h"
 #include "widgets/grid/RowTable.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -27,6 +29,7 @@ struct DataGrid::Private {
     GroupByBox* groupBox = nullptr;
     FilterBox* filterBox = nullptr;
     Navigator* navigator = nullptr;
+    PlaceKeeper place;
     bool groupBoxVisible = true;
     bool updating = false;
     int lastEmitted = INT_MIN;
@@ -44,11 +47,7 @@ struct DataGrid::Private {
         model->change(std::forward<Change>(change));
         int target = record >= 0 ? view.viewIndexOfRecord(record) : -1;
         if (groupLevel >= 0)
-            for (int i = target; i >= 0 && view.record(i) == record; --i)
-                if (view.isGroup(i) && view.row(i).level == groupLevel) {
-                    target = i;
-                    break;
-                }
+            target = groupRowOf(target, record, groupLevel);
         if (target < 0 && view.size() > 0)
             target = 0;
         focusRow(target, column);
@@ -56,7 +55,29 @@ struct DataGrid::Private {
         afterChange();
     }
 
-    void focusRow(int row, int column) {
+    // From the view row that shows a record back to the group row of that level which begins with it;
+    // the row itself when there is none.
+    int groupRowOf(int row, int record, int groupLevel) const {
+        for (int i = row; i >= 0 && view.record(i) == record; --i)
+            if (view.isGroup(i) && view.row(i).level == groupLevel)
+                return i;
+        return row;
+    }
+
+    // The view row of a record's own data row, opening the groups that hide it; -1 when filtered out.
+    int revealRecord(int record) {
+        int row = view.viewIndexOfRecord(record);
+        if (row >= 0 && view.isGroup(row)) {
+            model->change([&](GridView& v) {
+                for (int r = row; r >= 0 && v.isGroup(r); r = v.viewIndexOfRecord(record))
+                    v.setExpanded(r, true);
+            });
+            row = view.viewIndexOfRecord(record);
+        }
+        return row;
+    }
+
+    void focusRow(int row, int column, bool scroll = true) {
         if (row < 0 || row >= view.size())
             return;
         if (column < 0 || header->isSectionHidden(column))
@@ -67,11 +88,12 @@ struct DataGrid::Private {
         table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
         // A hidden grid has no height yet to scroll in: it shows the focused row when it is shown.
-        if (table->isVisible())
+        if (scroll && table->isVisible())
             table->scrollTo(index);
     }
 
     void afterChange() {
+        place.remember(view, q->focusedViewRow());
         const int record = q->focusedRecord();
         if (record != lastEmitted) {
             lastEmitted = record;
@@ -272,8 +294,45 @@ const pg::ColumnTable* DataGrid::table() const {
     return d->view.table();
 }
 
+void DataGrid::setRecordKey(const QStringList& keyFields, const QStringList& scopeFields) {
+    d->place.setKey(keyFields, scopeFields);
+    d->place.remember(d->view, focusedViewRow());
+}
+
 void DataGrid::reload() {
-    setTable(d->view.table());
+    // Where the rows stood in the viewport: the focused row keeps its distance from the top when it
+    // was in sight, otherwise the top row stays.
+    const int oldTop = d->table->rowAt(0);
+    const int oldFocus = focusedViewRow();
+    const bool focusInSight = oldFocus >= 0 && d->table->viewport()->rect().intersects(
+                                                   d->table->visualRect(d->table->currentIndex()));
+    const int scrolledAside = d->table->horizontalScrollBar()->value();
+    const int column = d->table->currentIndex().column();
+
+    d->updating = true;
+    d->model->change([](GridView& view) { view.reload(); });
+    const PlaceKeeper::Found found = d->place.find(d->view);
+    int target = -1;
+    if (found.record >= 0)
+        target = found.groupLevel >= 0
+                     ? d->groupRowOf(d->view.viewIndexOfRecord(found.record), found.record, found.groupLevel)
+                     : d->revealRecord(found.record);
+    else if (d->view.size() > 0)
+        target = std::min(found.viewRow, d->view.size() - 1);
+    d->focusRow(target, column, false);
+    if (d->table->isVisible() && target >= 0) {
+        d->table->layoutNow();
+        const int top = focusInSight ? target - (oldFocus - oldTop) : oldTop;
+        if (top >= 0 && top < d->view.size())
+            d->table->scrollTo(d->model->index(top, d->table->currentIndex().column()),
+                               QAbstractItemView::PositionAtTop);
+        d->table->scrollTo(d->table->currentIndex()); // the focused row in sight in any case
+        d->table->horizontalScrollBar()->setValue(scrolledAside);
+    }
+    d->updating = false;
+    d->lastEmitted = focusedRecord();
+    emit focusedRecordChanged(d->lastEmitted);
+    d->afterChange();
 }
 
 int DataGrid::focusedRecord() const {
@@ -282,20 +341,13 @@ int DataGrid::focusedRecord() const {
 }
 
 bool DataGrid::setFocusedRecord(int record) {
-    int row = d->view.viewIndexOfRecord(record);
-    if (row < 0)
+    if (d->view.viewIndexOfRecord(record) < 0)
         return false;
-    if (d->view.isGroup(row)) {
-        // Open the groups that hide it.
-        d->updating = true;
-        d->model->change([&](GridView& view) {
-            for (int r = row; r >= 0 && view.isGroup(r); r = view.viewIndexOfRecord(record))
-                view.setExpanded(r, true);
-        });
-        d->updating = false;
-        row = d->view.viewIndexOfRecord(record);
-    }
-    d->focusRow(row, d->table->currentIndex().column());
+    const int column = d->table->currentIndex().column();
+    d->updating = true;
+    const int row = d->revealRecord(record);
+    d->updating = false;
+    d->focusRow(row, column);
     d->afterChange();
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -58,11 +59,18 @@ public:
     void setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet);
 
     // The grid reads the table in place. After the table's contents change call reload(): sort,
-    // filter, grouping, column order and widths are kept and applied to the new rows; the focus
-    // goes to the first view row (focusedRecordChanged is emitted). nullptr: an empty grid.
+    // filter, grouping, column order and widths are kept and applied to the new rows, and so is the
+    // user's place: the focused record (found again by the record key, see setRecordKey; if it is gone,
+    // the row now at the same place in the view, else the last), the expanded groups (by their values)
+    // and the scroll position. focusedRecordChanged is emitted. setTable starts at the first view row.
+    // nullptr: an empty grid.
     void setTable(const pg::ColumnTable* table);
     const pg::ColumnTable* table() const;
     void reload();
+    // The fields that identify a record across reloads, and the fields that must keep their values for
+    // the place to be kept at all (the document whose lines the grid shows). Fields of the table; none:
+    // the place is kept by position.
+    void setRecordKey(const QStringList& keyFields, const QStringList& scopeFields = {});
 
     int focusedRecord() const;         // table row of the focused data row, -1 if none
     bool setFocusedRecord(int record); // false when the record is not in the view

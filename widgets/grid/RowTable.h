@@ -44,6 +44,11 @@ public:
     std::function<void()> focusChanged;
 
     explicit RowTable(QWidget* parent) : QTableView(parent) {}
+    // Lays the rows out now rather than later, so that the scroll bars know the new rows.
+    void layoutNow() {
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
