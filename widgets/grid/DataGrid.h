@@ -36,6 +36,13 @@ struct GridColumn {
     DisplayFormat format = DisplayFormat::Text;
 };
 
+// One column of a sort: the grid column and its direction.
+struct SortKey {
+    int gridColumn = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const SortKey&) const = default;
+};
+
 // The text a cell shows (plain C++, also used by the export and by the filter row).
 QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
                     const platform::RegionalSettings& settings);
