@@ -1,9 +1,13 @@
 // The grid's order and filter on texts in Romanian: the collation of the sort locale, letter case
 // and diacritics ignored by the filter, several sort columns, stable ties.
+#include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridView.h"
 
 #include <QCollator>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -220,4 +224,73 @@ TEST(GridOrder, ManyTextsSortAsTheCollatorComparesThem) {
         }
         EXPECT_EQ(wrong, 0) << locale;
     }
+}
+
+TEST(GridOrder, HeaderClicksBuildTheSort) {
+    using Keys = QList<ui::SortKey>;
+    constexpr auto Asc = Qt::AscendingOrder, Desc = Qt::DescendingOrder;
+    struct Case {
+        const char* name;
+        Keys before;
+        int column;
+        Qt::KeyboardModifiers modifiers;
+        Keys after;
+    };
+    const Case cases[] = {
+        {"a click sorts by the column", {}, 2, {}, {{2, Asc}}},
+        {"again turns it", {{2, Asc}}, 2, {}, {{2, Desc}}},
+        {"and back", {{2, Desc}}, 2, {}, {{2, Asc}}},
+        {"a click on another column replaces the sort", {{2, Desc}, {3, Asc}}, 1, {}, {{1, Asc}}},
+        {"a click on one of several keeps it alone", {{2, Desc}, {3, Desc}}, 3, {}, {{3, Asc}}},
+        {"Shift adds at the end", {{2, Desc}}, 0, Qt::ShiftModifier, {{2, Desc}, {0, Asc}}},
+        {"Shift on a sorted column turns it in place",
+         {{2, Desc}, {0, Asc}},
+         2,
+         Qt::ShiftModifier,
+         {{2, Asc}, {0, Asc}}},
+        {"Ctrl takes the column out",
+         {{2, Desc}, {0, Asc}, {4, Asc}},
+         0,
+         Qt::ControlModifier,
+         {{2, Desc}, {4, Asc}}},
+        {"Ctrl on an unsorted column changes nothing", {{2, Desc}}, 1, Qt::ControlModifier, {{2, Desc}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::sortKeysAfterClick(c.before, c.column, c.modifiers), c.after) << c.name;
+}
+
+TEST(GridOrder, ShiftClickOnAHeaderAddsTheColumnToTheSort) {
+    pg::ColumnTable table{{pg::textField(QStringLiteral("kind"), 1), pg::memoField(QStringLiteral("nume"))}};
+    const std::pair<const char*, const char*> rows[] = {{"B", "ţară"}, {"A", "Șa"}, {"B", "sa"}, {"A", "ta"}};
+    for (const auto& [kind, name] : rows) {
+        table.column(0).appendText(kind);
+        table.column(1).appendText(name);
+    }
+    ui::DataGrid grid;
+    grid.setSortLocale(QLocale(QStringLiteral("ro_RO")));
+    grid.setColumns({{QStringLiteral("kind"), {}, 60, DisplayFormat::Text},
+                     {QStringLiteral("nume"), {}, 80, DisplayFormat::Text}});
+    grid.setTable(&table);
+    grid.resize(400, 300);
+    grid.show();
+    QHeaderView* header = grid.tableView()->horizontalHeader();
+    auto click = [&](int column, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(header->sectionViewportPosition(column) + 10, 5));
+    };
+    auto records = [&] {
+        std::vector<int> out;
+        grid.forEachViewRow([&](const ui::DataGrid::ViewRow& r) { out.push_back(r.record); });
+        return out;
+    };
+    click(0, {});
+    click(1, Qt::ShiftModifier);
+    EXPECT_EQ(grid.sortKeys(), (QList<ui::SortKey>{{0, Qt::AscendingOrder}, {1, Qt::AscendingOrder}}));
+    EXPECT_EQ(records(), (std::vector<int>{1, 3, 2, 0})); // A: Șa, ta; B: sa, ţară
+    click(1, Qt::ShiftModifier);
+    EXPECT_EQ(records(), (std::vector<int>{3, 1, 0, 2}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(grid.sortKeys(), (QList<ui::SortKey>{{1, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid.sortColumn(), 1);
+    EXPECT_EQ(records(), (std::vector<int>{0, 3, 1, 2}));
 }
