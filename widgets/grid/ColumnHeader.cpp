@@ -1,5 +1,7 @@
 #include "widgets/grid/ColumnHeader.h"
 
+#include "widgets/grid/DataGrid.h"
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -33,6 +35,8 @@ void ColumnHeader::setColumnCount(int count) {
         editor->setObjectName(QStringLiteral("filter%1").arg(i));
         editor->setFrame(false);
         editor->setClearButtonEnabled(false);
+        editor->setToolTip(
+            DataGrid::tr("Type here to show only the rows whose cell in this column contains the text"));
         connect(editor, &QLineEdit::textEdited, this, [this, i](const QString& text) {
             if (typed)
                 typed(i, text);
@@ -94,11 +98,26 @@ void ColumnHeader::paintSection(QPainter* p, const QRect& rect, int logical) con
     p->drawLine(filter.bottomLeft(), filter.bottomRight());
 
     int textRight = caption.right() - 4;
-    if (sortColumn && sortColumn() == logical) {
-        const QRectF arrow(caption.right() - 14, caption.center().y() - 4, 9, 8);
-        paintArrow(p, arrow, sortOrder() == Qt::AscendingOrder ? Qt::UpArrow : Qt::DownArrow,
+    const QList<SortKey> keys = sortKeys ? sortKeys() : QList<SortKey>();
+    const auto key = std::find_if(keys.begin(), keys.end(),
+                                  [logical](const SortKey& k) { return k.gridColumn == logical; });
+    if (key != keys.end()) {
+        const QRectF arrow(textRight - 9, caption.center().y() - 4, 9, 8);
+        paintArrow(p, arrow, key->order == Qt::AscendingOrder ? Qt::UpArrow : Qt::DownArrow,
                    m_look.headerText);
         textRight -= 14;
+        if (keys.size() > 1) {
+            // The column's place in the sort, small, before the arrow.
+            QFont small = m_look.headerFont;
+            small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+            p->setFont(small);
+            p->setPen(m_look.headerText);
+            const QString place = QString::number(key - keys.begin() + 1);
+            const int width = p->fontMetrics().horizontalAdvance(place);
+            p->drawText(QRect(textRight - width + 2, caption.top(), width, caption.height()), Qt::AlignCenter,
+                        place);
+            textRight -= width + 2;
+        }
     }
     p->setFont(m_look.headerFont);
     p->setPen(m_look.headerText);

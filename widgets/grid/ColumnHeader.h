@@ -2,6 +2,7 @@
 // The column headers of the data grid with the filter row under them: a header click sorts, text typed
 // into a filter cell filters. A header dragged up out of the header row is offered to the group-by box;
 // a column dropped here from the group-by box is ungrouped.
+#include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridLook.h"
 
 #include <QHeaderView>
@@ -14,11 +15,11 @@ namespace brindlo::ui {
 
 class ColumnHeader : public QHeaderView {
 public:
-    std::function<void(int)> clicked;               // a header click (sorting)
+    std::function<void(int)> clicked; // a header click (sorting; the keyboard modifiers say how)
     std::function<void(int, const QString&)> typed; // text typed into a filter cell
     std::function<void(int, int)> droppedBack;      // a grouped column dropped at a visual index
-    std::function<int()> sortColumn;
-    std::function<Qt::SortOrder()> sortOrder;
+    std::function<QList<SortKey>()> sortKeys;       // each sorted column shows its direction, and its place
+                                                    // when there are several
 
     ColumnHeader(QWidget* parent, const GridLook& look);
 

@@ -17,6 +17,28 @@
 
 namespace brindlo::ui {
 
+QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers) {
+    const auto turned = [](Qt::SortOrder o) {
+        return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    };
+    const auto at = std::find_if(keys.begin(), keys.end(),
+                                 [gridColumn](const SortKey& k) { return k.gridColumn == gridColumn; });
+    if (modifiers & Qt::ControlModifier) {
+        if (at != keys.end())
+            keys.erase(at);
+        return keys;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        if (at != keys.end())
+            at->order = turned(at->order);
+        else
+            keys.append({gridColumn, Qt::AscendingOrder});
+        return keys;
+    }
+    const bool alone = keys.size() == 1 && at != keys.end();
+    return {{gridColumn, alone ? turned(at->order) : Qt::AscendingOrder}};
+}
+
 struct DataGrid::Private {
     DataGrid* q;
     GridView view;
@@ -123,12 +145,10 @@ struct DataGrid::Private {
         filterBox->setConditions(conditions);
     }
 
+    // A plain click sorts by the column alone (the other way when it is sorted already), Shift+click
+    // adds it to the sort (or turns it where it stands), Ctrl+click takes it out of the sort.
     void sortByClick(int column) {
-        const bool ascending = !(view.sortColumn() == column && view.sortOrder() == Qt::AscendingOrder);
-        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
-            q->clearSort();
-        else
-            q->sortBy(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        q->setSortKeys(sortKeysAfterClick(view.sortKeys(), column, QApplication::keyboardModifiers()));
     }
 
     void groupAt(int column, int level) {
@@ -205,8 +225,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->header->clicked = [this](int column) { d->sortByClick(column); };
     d->header->typed = [this](int column, const QString& text) { setFilterText(column, text); };
     d->header->droppedBack = [this](int column, int visual) { d->ungroupTo(column, visual); };
-    d->header->sortColumn = [this] { return d->view.sortColumn(); };
-    d->header->sortOrder = [this] { return d->view.sortOrder(); };
+    d->header->sortKeys = [this] { return d->view.sortKeys(); };
     connect(d->table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.row() != previous.row())
@@ -369,8 +388,20 @@ void DataGrid::clearFilters() {
 }
 
 void DataGrid::sortBy(int gridColumn, Qt::SortOrder order) {
-    d->changeView([&](GridView& view) { view.setSort(gridColumn, order); });
+    setSortKeys(gridColumn < 0 ? QList<SortKey>() : QList<SortKey>{{gridColumn, order}});
+}
+
+void DataGrid::setSortKeys(const QList<SortKey>& keys) {
+    d->changeView([&](GridView& view) { view.setSortKeys(keys); });
     d->header->viewport()->update();
+}
+
+QList<SortKey> DataGrid::sortKeys() const {
+    return d->view.sortKeys();
+}
+
+void DataGrid::setSortLocale(const QLocale& locale) {
+    d->changeView([&](GridView& view) { view.setSortLocale(locale); });
 }
 
 void DataGrid::clearSort() {
@@ -428,7 +459,7 @@ void DataGrid::lastRecord() {
 
 QString DataGrid::recordInfo() const {
     const int at = d->view.dataRowOf(focusedRecord());
-    return QStringLiteral("Record %1 of %2").arg(at + 1).arg(d->view.dataRowCount());
+    return tr("Record %1 of %2").arg(at + 1).arg(d->view.dataRowCount());
 }
 
 QList<DataGrid::ViewColumn> DataGrid::viewColumns() const {

@@ -13,6 +13,7 @@
 #include "widgets/grid/GridStyleSheet.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,18 @@ struct GridColumn {
     int width = 64;  // pixels
     DisplayFormat format = DisplayFormat::Text;
 };
+
+// One column of a sort: the grid column and its direction.
+struct SortKey {
+    int gridColumn = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const SortKey&) const = default;
+};
+
+// The sort after a click on a column's header with these keyboard modifiers: alone (the other way
+// when it already is the only key), Shift adds it at the end (or turns its direction where it stands),
+// Ctrl takes it out.
+QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers);
 
 // The text a cell shows (plain C++, also used by the export and by the filter row).
 QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
@@ -82,10 +95,15 @@ public:
     void setFilterText(int gridColumn, const QString& text); // gridColumn: index in setColumns
     QString filterText(int gridColumn) const;
     void clearFilters();
-    void sortBy(int gridColumn, Qt::SortOrder order); // stable; within groups
+    // Sorting is stable and within groups; text columns follow the collation of the sort locale (the
+    // default locale unless set), letter case aside.
+    void sortBy(int gridColumn, Qt::SortOrder order); // by one column
+    void setSortKeys(const QList<SortKey>& keys);     // most significant first
+    QList<SortKey> sortKeys() const;
     void clearSort();
-    int sortColumn() const; // -1 when unsorted
+    int sortColumn() const; // the first sort column, -1 when unsorted
     Qt::SortOrder sortOrder() const;
+    void setSortLocale(const QLocale& locale);
     void setGrouping(QList<int> gridColumns); // outermost level first; {} ungroups
     QList<int> grouping() const;
     void moveColumn(int fromVisual, int toVisual);

@@ -1,5 +1,7 @@
 #include "widgets/grid/FilterBox.h"
 
+#include "widgets/grid/DataGrid.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -14,7 +16,7 @@ FilterBox::FilterBox(QWidget* parent) : QWidget(parent) {
     auto* clear = new QToolButton(this);
     clear->setObjectName(QStringLiteral("clearFilters"));
     clear->setText(QStringLiteral("\u2715"));
-    clear->setToolTip(QStringLiteral("Clear the filter"));
+    clear->setToolTip(DataGrid::tr("Clear the filter"));
     clear->setAutoRaise(true);
     connect(clear, &QToolButton::clicked, this, [this] {
         if (cleared)
@@ -29,8 +31,10 @@ FilterBox::FilterBox(QWidget* parent) : QWidget(parent) {
 void FilterBox::setConditions(const QList<QPair<QString, QString>>& conditions) {
     QStringList texts;
     for (const auto& [caption, text] : conditions)
-        texts << QStringLiteral("%1 contains '%2'").arg(caption, text);
-    m_text->setText(texts.join(QStringLiteral(" and ")));
+        texts << DataGrid::tr("%1 contains '%2'",
+                              "the filter box: a column's caption and the text typed under it")
+                     .arg(caption, text);
+    m_text->setText(texts.join(DataGrid::tr(" and ", "between the conditions of the filter box")));
     setVisible(!conditions.isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace brindlo::ui {
 
@@ -60,101 +61,178 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Case-folds UTF-8 text character by character (Unicode simple case folding); bytes that are not
-// well-formed UTF-8 are kept as they are.
-void appendFolded(std::string& out, std::string_view text) {
-    const std::size_t at = out.size();
-    out.append(text);
-    std::size_t i = at;
-    while (i < out.size() && (out[i] & 0x80) == 0) {
-        if (out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = static_cast<char>(out[i] + ('a' - 'A'));
-        ++i;
+// Whether a text is all ASCII; eight bytes at a time.
+bool isAscii(std::string_view text) {
+    bool ascii = true, capital = false;
+    scanCase(text, ascii, capital);
+    return ascii;
+}
+
+// Makes the ASCII capitals of a text small where it stands, eight bytes at a time.
+void lowerAsciiInPlace(std::string& text) {
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2; // a capital gets the 0x20 bit of its small letter
+        std::memcpy(text.data() + k, &word, 8);
     }
-    if (i == out.size())
-        return;
-    // Beyond ASCII: decode, fold and encode the rest.
-    std::string_view rest = text.substr(i - at);
-    out.resize(i);
-    for (std::size_t k = 0; k < rest.size();) {
-        const auto b = static_cast<unsigned char>(rest[k]);
-        if (b < 0x80) {
-            out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
-            ++k;
-            continue;
+    for (; k < text.size(); ++k)
+        if (text[k] >= 'A' && text[k] <= 'Z')
+            text[k] = static_cast<char>(text[k] + ('a' - 'A'));
+}
+
+// The letter a character stands for when diacritics are ignored: a letter with a canonical
+// decomposition into a letter and combining marks is that letter ("ș", "ş" -> "s", "ấ" -> "a"), a
+// combining mark is nothing (0), a few letters with a stroke are the letter without it.
+char32_t withoutDiacritics(char32_t cp) {
+    for (int depth = 0; depth < 4; ++depth) {
+        if (QChar::category(cp) == QChar::Mark_NonSpacing)
+            return 0;
+        if (cp < 0xC0 || QChar::decompositionTag(cp) != QChar::Canonical)
+            break;
+        const QString parts = QChar::decomposition(cp);
+        if (parts.isEmpty() || parts.front().isSurrogate())
+            break;
+        bool marksAfter = true;
+        for (qsizetype i = 1; i < parts.size() && marksAfter; ++i)
+            marksAfter = parts[i].category() == QChar::Mark_NonSpacing;
+        if (!marksAfter) // Hangul syllables and the like
+            break;
+        cp = parts.front().unicode();
+    }
+    switch (cp) {
+    case U'\u0142': // ł
+        return U'l';
+    case U'\u0111': // đ
+        return U'd';
+    case U'\u00F8': // ø
+        return U'o';
+    case U'\u0131': // dotless i
+        return U'i';
+    case U'\u0127': // ħ
+        return U'h';
+    default:
+        return cp;
+    }
+}
+
+// Folds UTF-8 text for comparisons that ignore letter case (Unicode simple case folding) and, when
+// asked, diacritics too. Bytes that are not well-formed UTF-8 are kept as they are. ASCII goes eight
+// bytes at a time; the folded form of each other character is remembered, as the same few letters
+// come again and again.
+class TextFolder {
+public:
+    explicit TextFolder(bool withoutMarks) : m_withoutMarks(withoutMarks) {}
+
+    void append(std::string& out, std::string_view text) {
+        const std::size_t n = text.size();
+        std::size_t k = 0;
+        while (k < n) {
+            if (k + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, text.data() + k, 8);
+                if ((word & kHighBits) == 0) {
+                    word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                    out.append(reinterpret_cast<const char*>(&word), 8);
+                    k += 8;
+                    continue;
+                }
+            }
+            const auto b = static_cast<unsigned char>(text[k]);
+            if (b < 0x80) {
+                out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
+                ++k;
+                continue;
+            }
+            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            length = std::min(length, n - k);
+            std::uint32_t key = 0;
+            std::memcpy(&key, text.data() + k, length);
+            Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
+            if ((slot.key != key || slot.length != length) && !remember(slot, key, text.substr(k, length))) {
+                out += static_cast<char>(b); // not UTF-8: the byte stays, the next is looked at on its own
+                ++k;
+                continue;
+            }
+            out.append(slot.folded.data(), slot.foldedLength);
+            k += length;
         }
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    }
+
+private:
+    struct Remembered {
+        std::uint32_t key = 0;
+        std::size_t length = 0; // 0: empty slot
+        std::array<char, 4> folded{};
+        std::size_t foldedLength = 0;
+    };
+
+    // Works out the folded form of one character; false when the bytes are not one.
+    bool remember(Remembered& slot, std::uint32_t key, std::string_view bytes) {
+        const auto b = static_cast<unsigned char>(bytes[0]);
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
         char32_t cp = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
-        bool valid = length > 0 && k + static_cast<std::size_t>(length) <= rest.size();
-        for (int j = 1; valid && j < length; ++j) {
-            const auto c = static_cast<unsigned char>(rest[k + static_cast<std::size_t>(j)]);
+        bool valid = length > 0 && length == bytes.size();
+        for (std::size_t j = 1; valid && j < length; ++j) {
+            const auto c = static_cast<unsigned char>(bytes[j]);
             valid = (c & 0xC0) == 0x80;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (!valid) {
-            out += static_cast<char>(b);
-            ++k;
-            continue;
-        }
-        appendUtf8(out, QChar::toCaseFolded(cp));
-        k += static_cast<std::size_t>(length);
+        if (!valid)
+            return false;
+        char32_t f = QChar::toCaseFolded(cp);
+        if (m_withoutMarks)
+            f = withoutDiacritics(f);
+        std::string folded;
+        if (f != 0)
+            appendUtf8(folded, f);
+        slot.key = key;
+        slot.length = bytes.size();
+        slot.foldedLength = folded.size();
+        std::memcpy(slot.folded.data(), folded.data(), folded.size());
+        return true;
     }
-}
 
-// Case-folds UTF-8 text where it stands; false (the text partly folded) when a character's folded
-// form has another length.
-bool foldInPlace(std::string& text) {
-    struct Remembered {
-        std::uint32_t key = 0, folded = 0;
-        std::size_t length = 0;
-    };
-    std::array<Remembered, 64> remembered{};
-    std::string folded;
-    for (std::size_t k = 0; k < text.size();) {
-        if (k + 8 <= text.size()) {
-            // Eight ASCII bytes at once: the capitals get the 0x20 bit of their small letters.
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + k, 8);
-            if ((word & kHighBits) == 0) {
-                word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
-                std::memcpy(text.data() + k, &word, 8);
-                k += 8;
-                continue;
-            }
-        }
-        const auto b = static_cast<unsigned char>(text[k]);
-        if (b < 0x80) {
-            if (b >= 'A' && b <= 'Z')
-                text[k] = static_cast<char>(b + ('a' - 'A'));
-            ++k;
-            continue;
-        }
-        std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        length = std::min(length, text.size() - k);
-        // The same few letters come again and again: their folded bytes are remembered.
-        std::uint32_t key = 0;
-        std::memcpy(&key, text.data() + k, length);
-        Remembered& slot = remembered[(key * 2654435761u) >> 26];
-        if (slot.key != key || slot.length != length) {
-            folded.clear();
-            appendFolded(folded, std::string_view(text).substr(k, length));
-            if (folded.size() != length)
-                return false;
-            slot.key = key;
-            slot.length = length;
-            std::memcpy(&slot.folded, folded.data(), length);
-        }
-        std::memcpy(text.data() + k, &slot.folded, length);
-        k += length;
-    }
-    return true;
-}
+    bool m_withoutMarks;
+    std::array<Remembered, 256> m_remembered{};
+};
 
+// The filter's form of a text: without letter case and diacritics.
 std::string foldedText(const QString& text) {
     std::string out;
     const QByteArray utf8 = text.toUtf8();
-    appendFolded(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    TextFolder(true).append(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     return out;
+}
+
+// Folded texts of a text column: the column's own bytes when folding changes nothing, the ASCII
+// capitals made small in a copy when it is all ASCII, else row by row.
+void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f) {
+    const std::string_view all = column.textBytes();
+    bool ascii = true, capital = false;
+    scanCase(all, ascii, capital);
+    if (ascii && !capital) {
+        f.bytes = all;
+        f.ends = column.textEnds().data();
+        return;
+    }
+    if (ascii) {
+        f.ownBytes.assign(all);
+        lowerAsciiInPlace(f.ownBytes);
+        f.ownEnds = column.textEnds();
+    } else {
+        const std::size_t n = column.size();
+        TextFolder folder(withoutMarks);
+        f.ownBytes.clear();
+        f.ownBytes.reserve(all.size() + all.size() / 8);
+        f.ownEnds.resize(n);
+        for (std::size_t row = 0; row < n; ++row) {
+            folder.append(f.ownBytes, column.text(row));
+            f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+        }
+    }
+    f.useOwn();
 }
 
 // The first eight bytes of a text as a number that orders as the bytes do.
@@ -163,6 +241,40 @@ std::uint64_t prefixKey(std::string_view text) {
     for (std::size_t i = 0; i < 8; ++i)
         key = (key << 8) | (i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u);
     return key;
+}
+
+// Sorts rows by their texts in byte order: on an eight-byte prefix after what every text has in
+// common ("pay_" of every payment id), then whole where the prefixes tie.
+void sortByBytes(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last,
+                 const FoldedTexts& f) {
+    if (first == last)
+        return;
+    std::size_t common = f.at(*first).size();
+    const std::string_view firstValue = f.at(*first);
+    for (auto it = first; it != last && common > 0; ++it) {
+        const std::string_view v = f.at(*it);
+        std::size_t k = 0;
+        while (k < common && k < v.size() && v[k] == firstValue[k])
+            ++k;
+        common = k;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        keyed.emplace_back(prefixKey(f.at(*it).substr(common)), *it);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].first == keyed[i].first)
+            ++j;
+        if (j - i > 1 && f.at(keyed[i].second).size() >= common + 8)
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(j),
+                      [&f](const auto& a, const auto& b) { return f.at(a.second) < f.at(b.second); });
+        i = j;
+    }
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        first[static_cast<std::ptrdiff_t>(i)] = keyed[i].second;
 }
 
 // Stable counting sort of `order` by `rank` (ranks below `distinct`), descending when asked.
@@ -197,7 +309,9 @@ std::uint32_t assignRanks(const std::vector<std::uint32_t>& sorted, std::vector<
 
 } // namespace
 
-GridView::GridView() : m_settings(platform::systemRegionalSettings()) {}
+GridView::GridView() : m_settings(platform::systemRegionalSettings()) {
+    useSortLocale(QLocale());
+}
 GridView::~GridView() = default;
 
 std::size_t GridView::rowCountOfTable() const {
@@ -207,7 +321,7 @@ std::size_t GridView::rowCountOfTable() const {
 void GridView::setColumns(const QList<GridColumn>& columns) {
     m_columns = columns;
     m_cache.assign(static_cast<std::size_t>(columns.size()), ColumnCache());
-    m_sortColumn = -1;
+    m_sortKeys.clear();
     m_grouping.clear();
     m_toggled.clear();
     reload();
@@ -220,6 +334,20 @@ void GridView::setTable(const pg::ColumnTable* table) {
 
 void GridView::setRegionalSettings(const platform::RegionalSettings& settings) {
     m_settings = settings;
+    reload();
+}
+
+void GridView::useSortLocale(const QLocale& locale) {
+    m_collator = QCollator(locale);
+    // Letter case does not decide the order (nor the groups); rows that differ only in it keep the
+    // order of the table.
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_codePointOrder = locale.language() == QLocale::C;
+    m_asciiWeights.reset();
+}
+
+void GridView::setSortLocale(const QLocale& locale) {
+    useSortLocale(locale);
     reload();
 }
 
@@ -257,7 +385,7 @@ QString GridView::caption(int gridColumn) const {
     return c.caption.isEmpty() ? c.field : c.caption;
 }
 
-const GridView::FoldedTexts& GridView::folded(int gridColumn) {
+const FoldedTexts& GridView::folded(int gridColumn) {
     ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
     if (cache.foldedBuilt)
         return cache.folded;
@@ -269,31 +397,10 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
         f.ownEnds.assign(n, 0u);
         f.useOwn();
     } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
-        const std::string_view all = column->textBytes();
-        bool ascii = true, capital = false;
-        scanCase(all, ascii, capital);
-        if (ascii && !capital) {
-            // Folding changes nothing: the column's own bytes serve.
-            f.bytes = all;
-            f.ends = column->textEnds().data();
-        } else {
-            // Folding nearly always keeps a character's length: fold the whole column in place and
-            // go row by row only when a character changes length.
-            f.ownBytes.assign(all);
-            if (foldInPlace(f.ownBytes)) {
-                f.ownEnds = column->textEnds();
-            } else {
-                f.ownBytes.clear();
-                f.ownEnds.resize(n);
-                for (std::size_t row = 0; row < n; ++row) {
-                    appendFolded(f.ownBytes, column->text(row));
-                    f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
-                }
-            }
-            f.useOwn();
-        }
+        foldTextColumn(*column, true, f);
     } else {
         // Neighbouring rows often hold the same value (a date, a currency): its text is worked out once.
+        TextFolder folder(true);
         std::string text;
         std::size_t previous = SIZE_MAX;
         f.ownEnds.resize(n);
@@ -309,7 +416,7 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
             } else {
                 text.clear();
                 appendDisplayText(text, *column, row, format, m_settings);
-                appendFolded(f.ownBytes, text);
+                folder.append(f.ownBytes, text);
             }
             f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
             previous = row;
@@ -318,6 +425,137 @@ const GridView::FoldedTexts& GridView::folded(int gridColumn) {
     }
     cache.foldedBuilt = true;
     return f;
+}
+
+const GridView::AsciiWeights& GridView::asciiWeights() {
+    if (m_asciiWeights)
+        return *m_asciiWeights;
+    AsciiWeights w;
+    // Every character that counts (control characters are ignored), in the collation's order;
+    // characters the collation holds equal (a letter and its capital) share a weight.
+    const QString a = QStringLiteral("a");
+    std::vector<char16_t> chars;
+    for (char16_t c = 1; c < 128; ++c)
+        if (m_collator.compare(a + QChar(c), a) != 0)
+            chars.push_back(c);
+    std::stable_sort(chars.begin(), chars.end(), [this](char16_t x, char16_t y) {
+        return m_collator.compare(QString(QChar(x)), QString(QChar(y))) < 0;
+    });
+    std::uint8_t weight = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || m_collator.compare(QString(QChar(chars[i - 1])), QString(QChar(chars[i]))) != 0)
+            ++weight;
+        w.weight[chars[i]] = weight;
+    }
+    // The weights stand for the collation only where no two characters sort as one (as "ch" does in
+    // Czech): every text of two printable characters is checked against the collator.
+    struct Pair {
+        std::array<std::uint8_t, 2> key;
+        QString text;
+    };
+    std::vector<Pair> pairs;
+    for (char16_t x = 0x20; x < 0x7F; ++x)
+        for (char16_t y = 0x20; y < 0x7F; ++y)
+            pairs.push_back({{w.weight[x], w.weight[y]}, QString(QChar(x)) + QChar(y)});
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.key < q.key; });
+    w.valid = true;
+    for (std::size_t i = 1; i < pairs.size() && w.valid; ++i) {
+        const int c = m_collator.compare(pairs[i - 1].text, pairs[i].text);
+        w.valid = pairs[i - 1].key == pairs[i].key ? c == 0 : c < 0;
+    }
+    m_asciiWeights = w;
+    return *m_asciiWeights;
+}
+
+std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank) {
+    const std::size_t n = rowCountOfTable();
+    const AsciiWeights& weights = asciiWeights();
+    // An ASCII text becomes the sequence of its characters' weights, compared as bytes; the other
+    // texts go to the collator, each distinct text once.
+    std::string keyBytes;
+    keyBytes.reserve(column.textBytes().size());
+    std::vector<std::uint32_t> keyEnds(n);
+    std::vector<std::uint32_t> asciiRows, otherRows;
+    bool nulls = false;
+    for (std::uint32_t row = 0; row < n; ++row) {
+        if (column.isNull(row)) {
+            nulls = true;
+        } else if (const std::string_view text = column.text(row); weights.valid && isAscii(text)) {
+            for (const char ch : text)
+                if (const std::uint8_t w = weights.weight[static_cast<unsigned char>(ch)])
+                    keyBytes += static_cast<char>(w);
+            asciiRows.push_back(row);
+        } else {
+            otherRows.push_back(row);
+        }
+        keyEnds[row] = static_cast<std::uint32_t>(keyBytes.size());
+    }
+    FoldedTexts keys;
+    keys.bytes = keyBytes;
+    keys.ends = keyEnds.data();
+    sortByBytes(asciiRows.begin(), asciiRows.end(), keys);
+    std::vector<std::size_t> groupStart; // runs of equal keys in asciiRows
+    for (std::size_t i = 0; i < asciiRows.size(); ++i)
+        if (i == 0 || keys.at(asciiRows[i]) != keys.at(asciiRows[i - 1]))
+            groupStart.push_back(i);
+    const std::size_t groups = groupStart.size();
+    groupStart.push_back(asciiRows.size());
+
+    std::unordered_map<std::string_view, std::uint32_t> indexOf;
+    std::vector<QString> texts;
+    std::vector<std::uint32_t> textOf(otherRows.size());
+    for (std::size_t k = 0; k < otherRows.size(); ++k) {
+        const std::string_view text = column.text(otherRows[k]);
+        const auto [it, added] = indexOf.try_emplace(text, static_cast<std::uint32_t>(texts.size()));
+        if (added)
+            texts.push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        textOf[k] = it->second;
+    }
+    std::vector<std::uint32_t> byCollation(texts.size());
+    std::iota(byCollation.begin(), byCollation.end(), 0u);
+    std::sort(byCollation.begin(), byCollation.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return m_collator.compare(texts[a], texts[b]) < 0; });
+
+    // Both in one order: each run of equal other texts goes before the first ASCII group that does
+    // not sort before it, and shares its rank when they are equal.
+    std::uint32_t r = nulls ? 1 : 0; // nulls: rank 0
+    auto asciiText = [&](std::size_t group) {
+        const std::string_view text = column.text(asciiRows[groupStart[group]]);
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    auto rankGroup = [&](std::size_t group, std::uint32_t value) {
+        for (std::size_t i = groupStart[group]; i < groupStart[group + 1]; ++i)
+            rank[asciiRows[i]] = value;
+    };
+    std::vector<std::uint32_t> rankOfText(texts.size());
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < byCollation.size();) {
+        const QString& text = texts[byCollation[i]];
+        std::size_t low = g, high = groups;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (m_collator.compare(asciiText(middle), text) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (; g < low; ++g)
+            rankGroup(g, r++);
+        if (g < groups && m_collator.compare(asciiText(g), text) == 0)
+            rankGroup(g++, r);
+        std::size_t j = i;
+        do
+            rankOfText[byCollation[j++]] = r;
+        while (j < byCollation.size() &&
+               m_collator.compare(texts[byCollation[j - 1]], texts[byCollation[j]]) == 0);
+        ++r;
+        i = j;
+    }
+    for (; g < groups; ++g)
+        rankGroup(g, r++);
+    for (std::size_t k = 0; k < otherRows.size(); ++k)
+        rank[otherRows[k]] = rankOfText[textOf[k]];
+    return r;
 }
 
 const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
@@ -346,39 +584,22 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
 
     switch (column->kind()) {
     case FieldKind::Text:
+        if (!m_codePointOrder) {
+            cache.distinct = collatedRanks(*column, cache.rank);
+            break;
+        }
+        [[fallthrough]];
     case FieldKind::Uuid: {
-        // Case-insensitive: by the folded text, first on an eight-byte prefix, then whole where the
-        // prefixes tie.
-        const FoldedTexts& f = folded(gridColumn);
-        // The key starts after what every value has in common ("pay_" of every payment id).
-        std::size_t common = values == sorted.end() ? 0 : f.at(*values).size();
-        const std::string_view firstValue = values == sorted.end() ? std::string_view() : f.at(*values);
-        for (auto it = values; it != sorted.end() && common > 0; ++it) {
-            const std::string_view v = f.at(*it);
-            std::size_t k = 0;
-            while (k < common && k < v.size() && v[k] == firstValue[k])
-                ++k;
-            common = k;
-        }
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-        keyed.reserve(n - nulls);
-        for (auto it = values; it != sorted.end(); ++it)
-            keyed.emplace_back(prefixKey(f.at(*it).substr(common)), *it);
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < keyed.size();) {
-            std::size_t j = i + 1;
-            while (j < keyed.size() && keyed[j].first == keyed[i].first)
-                ++j;
-            if (j - i > 1 && f.at(keyed[i].second).size() >= common + 8)
-                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
-                          keyed.begin() + static_cast<std::ptrdiff_t>(j),
-                          [&f](const auto& a, const auto& b) { return f.at(a.second) < f.at(b.second); });
-            i = j;
-        }
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            values[static_cast<std::ptrdiff_t>(i)] = keyed[i].second;
+        // By the code points of the case-folded texts; an ASCII column shares the filter's texts.
+        FoldedTexts own;
+        const FoldedTexts* f = &own;
+        if (isAscii(column->textBytes()))
+            f = &folded(gridColumn);
+        else
+            foldTextColumn(*column, false, own);
+        sortByBytes(values, sorted.end(), *f);
         cache.distinct = assignRanks(sorted, cache.rank, [&](std::uint32_t a, std::uint32_t b) {
-            return isNull(a) == isNull(b) && (isNull(a) || f.at(a) == f.at(b));
+            return isNull(a) == isNull(b) && (isNull(a) || f->at(a) == f->at(b));
         });
         break;
     }
@@ -494,11 +715,20 @@ void GridView::recomputeFilter() {
 
 // ---- order and groups
 
-void GridView::setSort(int gridColumn, Qt::SortOrder order) {
-    m_sortColumn = gridColumn < 0 || gridColumn >= columnCount() ? -1 : gridColumn;
-    m_sortOrder = order;
+void GridView::setSortKeys(const QList<SortKey>& keys) {
+    QList<SortKey> valid;
+    for (const SortKey& key : keys)
+        if (key.gridColumn >= 0 && key.gridColumn < columnCount() &&
+            std::none_of(valid.begin(), valid.end(),
+                         [&key](const SortKey& k) { return k.gridColumn == key.gridColumn; }))
+            valid.append(key);
+    m_sortKeys = valid;
     recomputeOrder();
     rebuildRows();
+}
+
+void GridView::setSort(int gridColumn, Qt::SortOrder order) {
+    setSortKeys(gridColumn < 0 ? QList<SortKey>() : QList<SortKey>{{gridColumn, order}});
 }
 
 void GridView::setGrouping(const QList<int>& gridColumns) {
@@ -525,10 +755,13 @@ void GridView::recomputeOrder() {
         countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct,
                      descending);
     };
-    if (m_sortColumn >= 0)
-        pass(m_sortColumn, m_sortOrder == Qt::DescendingOrder);
+    for (auto it = m_sortKeys.crbegin(); it != m_sortKeys.crend(); ++it)
+        pass(it->gridColumn, it->order == Qt::DescendingOrder);
+    // The groups follow the direction of their column's sort, ascending when it is not sorted.
     for (auto it = m_grouping.crbegin(); it != m_grouping.crend(); ++it)
-        pass(*it, *it == m_sortColumn && m_sortOrder == Qt::DescendingOrder);
+        pass(*it, std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [column = *it](const SortKey& k) {
+            return k.gridColumn == column && k.order == Qt::DescendingOrder;
+        }));
 }
 
 void GridView::rebuildRows() {

@@ -1,5 +1,7 @@
 #include "widgets/grid/GroupByBox.h"
 
+#include "widgets/grid/DataGrid.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -19,7 +21,7 @@ GroupByBox::GroupByBox(QWidget* parent, const GridLook& look) : QWidget(parent),
     for (bool expand : {true, false}) {
         auto* button = new QToolButton(this);
         button->setObjectName(expand ? QStringLiteral("expandAll") : QStringLiteral("collapseAll"));
-        button->setText(expand ? QStringLiteral("Expand all") : QStringLiteral("Collapse all"));
+        button->setText(expand ? DataGrid::tr("Expand all") : DataGrid::tr("Collapse all"));
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, expand] {
             if (expandAll)
@@ -51,7 +53,7 @@ void GroupByBox::paintEvent(QPaintEvent*) {
     if (m_columns.isEmpty()) {
         p.setPen(m_look.groupByBoxText);
         p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Drag a column header here to group by that column"));
+                   DataGrid::tr("Drag a column header here to group by that column"));
         return;
     }
     for (int i = 0; i < m_columns.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "widgets/grid/Navigator.h"
 
+#include "widgets/grid/DataGrid.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -37,14 +39,18 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         bool bar;
         Move move;
     };
-    const Button buttons[] = {{"first", "First", Qt::LeftArrow, true, Move::First},
-                              {"prior", "Prior", Qt::LeftArrow, false, Move::Prior},
-                              {"next", "Next", Qt::RightArrow, false, Move::Next},
-                              {"last", "Last", Qt::RightArrow, true, Move::Last}};
+    const Button buttons[] = {{"first", QT_TRANSLATE_NOOP("brindlo::ui::DataGrid", "First record"),
+                               Qt::LeftArrow, true, Move::First},
+                              {"prior", QT_TRANSLATE_NOOP("brindlo::ui::DataGrid", "Previous record"),
+                               Qt::LeftArrow, false, Move::Prior},
+                              {"next", QT_TRANSLATE_NOOP("brindlo::ui::DataGrid", "Next record"),
+                               Qt::RightArrow, false, Move::Next},
+                              {"last", QT_TRANSLATE_NOOP("brindlo::ui::DataGrid", "Last record"),
+                               Qt::RightArrow, true, Move::Last}};
     for (const Button& b : buttons) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(QString::fromLatin1(b.tip));
+        button->setToolTip(DataGrid::tr(b.tip));
         button->setIcon(navigatorIcon(b.arrow, b.bar));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
