@@ -3,6 +3,7 @@
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
 #include "platform/RegionalSettings.h"
+#include "session/Config.h"
 #include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
 #include "widgets/Anchors.h"
@@ -10,6 +11,7 @@
 #include "widgets/FitText.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/grid/DataGrid.h"
+#include "widgets/grid/LayoutStore.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -182,11 +184,16 @@ void TfCheckoutLog::setUpGrids() {
     ui->cxGrid2->setColumns(lineColumns());
     ui->cxGrid2->setGroupByBoxVisible(false);
     ui->cxGrid2->setTable(&m_data->dsDocPozComercial().table());
-    ui->cxGrid2->setRecordKey({QStringLiteral("scv")},
-                              {QStringLiteral("data_doc"), QStringLiteral("tip_doc"), QStringLiteral("nr_doc")});
+    ui->cxGrid2->setRecordKey({QStringLiteral("scv")}, {QStringLiteral("data_doc"), QStringLiteral("tip_doc"),
+                                                        QStringLiteral("nr_doc")});
     if (dmCon)
         for (DataGrid* grid : {ui->cxGrid1, ui->cxGrid2})
             grid->setGridStyleSheet(dmCon->GridTableViewStyleSheetDevExpress);
+    // The user's column order, widths, hidden columns, sort and grouping, kept from one session to the
+    // next.
+    const QString layouts = brindlo::session::gridLayoutFilePath();
+    brindlo::ui::keepGridLayout(*ui->cxGrid1, layouts, QStringLiteral("TfCheckoutLog/cxGrid1"));
+    brindlo::ui::keepGridLayout(*ui->cxGrid2, layouts, QStringLiteral("TfCheckoutLog/cxGrid2"));
 }
 
 void TfCheckoutLog::bindEditors(QWidget* group, Query& query) {

@@ -2,6 +2,7 @@
 
 #include "widgets/grid/DataGrid.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -188,4 +189,10 @@ void ColumnHeader::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     droppedBack(column, at < 0 ? count() - 1 : at);
 }
+void ColumnHeader::contextMenuEvent(QContextMenuEvent* event) {
+    if (menuRequested)
+        menuRequested(logicalIndexAt(event->pos()), event->globalPos());
+    event->accept();
+}
+
 } // namespace brindlo::ui

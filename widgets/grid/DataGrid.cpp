@@ -6,6 +6,7 @@
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
 #include "widgets/grid/GroupByBox.h"
+#include "widgets/grid/HeaderMenu.h"
 #include "widgets/grid/Navigator.h"
 #include "widgets/grid/PlaceKeeper.h"
 #include "widgets/grid/RowTable.h"
@@ -52,6 +53,8 @@ struct DataGrid::Private {
     FilterBox* filterBox = nullptr;
     Navigator* navigator = nullptr;
     PlaceKeeper place;
+    std::vector<bool> hidden; // per grid column: hidden by the user
+    std::vector<int> widths;  // per grid column, also while it is hidden (its section is 0 wide then)
     bool groupBoxVisible = true;
     bool updating = false;
     int lastEmitted = INT_MIN;
@@ -129,7 +132,7 @@ struct DataGrid::Private {
     void showGrouping() {
         const QList<int> levels = view.grouping();
         for (int c = 0; c < view.columnCount(); ++c)
-            header->setSectionHidden(c, levels.contains(c));
+            header->setSectionHidden(c, levels.contains(c) || hidden[static_cast<std::size_t>(c)]);
         header->placeEditors();
         groupBox->setGrouping(levels);
     }
@@ -169,6 +172,39 @@ struct DataGrid::Private {
         q->setGrouping(levels);
         if (visual >= 0)
             header->moveSection(header->visualIndex(column), visual);
+    }
+
+    // The width that shows the caption and the longest texts of a column whole. Text columns are
+    // measured on their longest values (by bytes, over every row); other columns, whose texts differ
+    // little in width, on the first rows of the view.
+    int fitWidth(int c) const {
+        const QFontMetrics headerMetrics(look.headerFont), contentMetrics(look.contentFont);
+        int width = headerMetrics.horizontalAdvance(view.caption(c)) + 8 + 24; // room for the sort marker
+        const pg::Column* column = view.columnData(c);
+        if (!column)
+            return width;
+        const DisplayFormat format = view.columns()[c].format;
+        std::vector<std::size_t> rows;
+        if (column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid) {
+            constexpr std::size_t longest = 16;
+            std::vector<std::pair<std::size_t, std::size_t>> bySize; // (bytes, record)
+            for (int i = 0; i < view.dataRowCount(); ++i) {
+                const auto record = static_cast<std::size_t>(view.recordAtDataRow(i));
+                bySize.emplace_back(column->isNull(record) ? 0 : column->text(record).size(), record);
+            }
+            const auto end = bySize.begin() + static_cast<std::ptrdiff_t>(std::min(longest, bySize.size()));
+            std::partial_sort(bySize.begin(), end, bySize.end(), std::greater<>());
+            for (auto it = bySize.begin(); it != end; ++it)
+                rows.push_back(it->second);
+        } else {
+            for (int i = 0; i < view.dataRowCount() && i < 10000; ++i)
+                rows.push_back(static_cast<std::size_t>(view.recordAtDataRow(i)));
+        }
+        for (std::size_t record : rows)
+            width = std::max(width, contentMetrics.horizontalAdvance(
+                                        displayText(*column, record, format, view.regionalSettings())) +
+                                        10);
+        return std::min(width, 1000);
     }
 
     void applyLook() {
@@ -225,6 +261,14 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->header->clicked = [this](int column) { d->sortByClick(column); };
     d->header->typed = [this](int column, const QString& text) { setFilterText(column, text); };
     d->header->droppedBack = [this](int column, int visual) { d->ungroupTo(column, visual); };
+    connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && static_cast<std::size_t>(logical) < d->widths.size())
+            d->widths[static_cast<std::size_t>(logical)] = size;
+    });
+    d->header->menuRequested = [this](int column, const QPoint& globalPos) {
+        HeaderMenu menu(this, column, this);
+        menu.exec(globalPos);
+    };
     d->header->sortKeys = [this] { return d->view.sortKeys(); };
     connect(d->table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -267,6 +311,10 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
     d->model->change([&](GridView& view) { view.setColumns(columns); });
     d->updating = false;
     d->header->setColumnCount(static_cast<int>(columns.size()));
+    d->hidden.assign(static_cast<std::size_t>(columns.size()), false);
+    d->widths.clear();
+    for (const GridColumn& c : columns)
+        d->widths.push_back(c.width);
     for (int i = 0; i < columns.size(); ++i) {
         d->header->setSectionHidden(i, false);
         d->header->resizeSection(i, columns[i].width);
@@ -279,6 +327,72 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
 
 QList<GridColumn> DataGrid::columns() const {
     return d->view.columns();
+}
+
+void DataGrid::setColumnHidden(int gridColumn, bool hidden) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount())
+        return;
+    d->hidden[static_cast<std::size_t>(gridColumn)] = hidden;
+    d->showGrouping();
+    const QModelIndex current = d->table->currentIndex();
+    if (current.isValid() && d->header->isSectionHidden(current.column()))
+        d->focusRow(current.row(), -1);
+}
+
+bool DataGrid::isColumnHidden(int gridColumn) const {
+    return gridColumn >= 0 && gridColumn < d->view.columnCount() &&
+           d->hidden[static_cast<std::size_t>(gridColumn)];
+}
+
+int DataGrid::columnWidth(int gridColumn) const {
+    return gridColumn >= 0 && gridColumn < d->view.columnCount()
+               ? d->widths[static_cast<std::size_t>(gridColumn)]
+               : 0;
+}
+
+void DataGrid::setColumnWidth(int gridColumn, int width) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount() || width <= 0)
+        return;
+    d->widths[static_cast<std::size_t>(gridColumn)] = width;
+    d->header->resizeSection(gridColumn, width);
+}
+
+QList<int> DataGrid::visualOrder() const {
+    QList<int> order;
+    for (int visual = 0; visual < d->header->count(); ++visual)
+        order.append(d->header->logicalIndex(visual));
+    return order;
+}
+
+void DataGrid::setVisualOrder(const QList<int>& order) {
+    int visual = 0;
+    for (int c : order)
+        if (c >= 0 && c < d->header->count() && d->header->visualIndex(c) >= visual)
+            d->header->moveSection(d->header->visualIndex(c), visual++);
+}
+
+void DataGrid::bestFit(int gridColumn) {
+    if (gridColumn >= 0 && gridColumn < d->view.columnCount())
+        setColumnWidth(gridColumn, d->fitWidth(gridColumn));
+}
+
+void DataGrid::bestFitAll() {
+    for (int c = 0; c < d->view.columnCount(); ++c)
+        if (!d->header->isSectionHidden(c))
+            bestFit(c);
+}
+
+void DataGrid::resetLayout() {
+    const QList<GridColumn> design = d->view.columns();
+    QList<int> order;
+    for (int c = 0; c < design.size(); ++c) {
+        order.append(c);
+        d->hidden[static_cast<std::size_t>(c)] = false;
+        setColumnWidth(c, design[c].width);
+    }
+    setVisualOrder(order);
+    setGrouping({});
+    clearSort();
 }
 
 void DataGrid::setGroupByBoxVisible(bool visible) {

@@ -107,6 +107,16 @@ public:
     void setGrouping(QList<int> gridColumns); // outermost level first; {} ungroups
     QList<int> grouping() const;
     void moveColumn(int fromVisual, int toVisual);
+    // The layout: the grid columns in visual order (hidden ones included), widths, hidden columns.
+    QList<int> visualOrder() const;
+    void setVisualOrder(const QList<int>& gridColumns); // those named first, in that order
+    int columnWidth(int gridColumn) const;
+    void setColumnWidth(int gridColumn, int width);
+    void setColumnHidden(int gridColumn, bool hidden); // a grouped column is hidden whatever this says
+    bool isColumnHidden(int gridColumn) const;         // hidden by the user
+    void bestFit(int gridColumn);                      // the width that shows its texts whole
+    void bestFitAll();
+    void resetLayout(); // the designed columns, widths and order, all shown, no sort, no grouping
     void expandAll();
     void collapseAll();
 
