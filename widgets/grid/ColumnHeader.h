@@ -19,6 +19,7 @@ public:
     std::function<void(int, const QString&)> typed;        // text typed into a filter cell
     std::function<void(int, int)> droppedBack;             // a grouped column dropped at a visual index
     std::function<void(int, const QPoint&)> menuRequested; // the context menu of a header (-1: none)
+    std::function<void()> leftFilterRow;                   // Down or Enter in a filter cell
     std::function<QList<SortKey>()> sortKeys; // each sorted column shows its direction, and its place
                                               // when there are several
 
@@ -44,6 +45,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // the filter cells' keys
 
 private:
     const GridLook& m_look;

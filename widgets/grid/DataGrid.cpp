@@ -12,7 +12,11 @@
 #include "widgets/grid/RowTable.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -254,7 +258,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->table->setCornerButtonEnabled(false);
     d->table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    d->table->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    d->table->copy = [this] { copySelection(); };
+    d->table->upFromTop = [this](int column) { focusFilterRow(column); };
+    d->header->leftFilterRow = [this] { d->table->setFocus(Qt::OtherFocusReason); };
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { focusFilterRow(d->table->currentIndex().column()); });
     d->table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     d->table->expand = [this](int row, bool expanded) { setGroupExpanded(row, expanded); };
     layout->addWidget(d->table, 1);
@@ -620,6 +630,81 @@ void DataGrid::setGroupExpanded(int index, bool expanded) {
 
 bool DataGrid::isGroupExpanded(int index) const {
     return d->view.isExpanded(index);
+}
+
+void DataGrid::focusFilterRow(int gridColumn) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount() || d->header->isSectionHidden(gridColumn))
+        gridColumn = firstVisibleColumn(d->header);
+    if (QLineEdit* editor = d->header->editor(gridColumn)) {
+        d->table->scrollTo(d->model->index(std::max(0, d->table->currentIndex().row()), gridColumn));
+        editor->setFocus(Qt::ShortcutFocusReason);
+        editor->selectAll();
+    }
+}
+
+QList<int> DataGrid::selectedViewRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : d->table->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && focusedViewRow() >= 0)
+        rows.push_back(focusedViewRow());
+    return QList<int>(rows.begin(), rows.end());
+}
+
+QMimeData* DataGrid::selectionMimeData() const {
+    const QList<ViewColumn> columns = viewColumns();
+    const platform::RegionalSettings& settings = d->view.regionalSettings();
+    QString text, html = QStringLiteral("<table>\n<tr>");
+    const auto addCell = [&](const QString& cell, bool first, const char* tag) {
+        if (!first)
+            text += u'\t';
+        // One line per row and one cell per column whatever a value holds.
+        QString plain = cell;
+        plain.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+        text += plain;
+        html += u'<';
+        html += QLatin1String(tag);
+        html += u'>';
+        html += cell.contains(u'<') || cell.contains(u'&') || cell.contains(u'>') || cell.contains(u'"')
+                    ? cell.toHtmlEscaped()
+                    : cell;
+        html += QLatin1String("</");
+        html += QLatin1String(tag);
+        html += u'>';
+    };
+    for (int i = 0; i < columns.size(); ++i)
+        addCell(columns[i].caption, i == 0, "th");
+    text += u'\n';
+    html += QLatin1String("</tr>\n");
+    for (int index : selectedViewRows()) {
+        const ViewRow row = d->view.row(index);
+        html += QLatin1String("<tr>");
+        if (row.isGroup) {
+            addCell(d->view.groupCaption(row), true, "td");
+            for (int i = 1; i < columns.size(); ++i)
+                addCell(QString(), false, "td");
+        } else {
+            for (int i = 0; i < columns.size(); ++i)
+                addCell(columns[i].data ? displayText(*columns[i].data, static_cast<std::size_t>(row.record),
+                                                      columns[i].format, settings)
+                                        : QString(),
+                        i == 0, "td");
+        }
+        text += u'\n';
+        html += QLatin1String("</tr>\n");
+    }
+    html += QLatin1String("</table>\n");
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setHtml(html);
+    return mime;
+}
+
+void DataGrid::copySelection() {
+    QGuiApplication::clipboard()->setMimeData(selectionMimeData());
 }
 
 QTableView* DataGrid::tableView() const {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QTableView;
 
 namespace brindlo::ui {
@@ -159,6 +160,17 @@ public:
     // Expands or collapses the group row at that index of the rows the user sees.
     void setGroupExpanded(int index, bool expanded);
     bool isGroupExpanded(int index) const;
+
+    // Rows are selected as in other grids (Shift/Ctrl+click, Shift+arrows, Ctrl+A); the focused row
+    // stays the current record. Ctrl+C copies the selected rows (the focused row when none is
+    // selected), their visible columns in view order under a line of captions, with the texts the
+    // cells show: as tab-separated text and as an HTML table, which a spreadsheet pastes as cells.
+    QList<int> selectedViewRows() const;  // in view order
+    QMimeData* selectionMimeData() const; // the caller owns it
+    void copySelection();
+    // The filter cell of a column gets the keyboard focus (Ctrl+F, or Up on the first row); -1: the
+    // first column in sight. Escape clears the cell, Down or Enter goes back to the rows.
+    void focusFilterRow(int gridColumn);
 
     QTableView* tableView() const;
 
