@@ -108,6 +108,24 @@ TEST(GridOrder, FilterIgnoresDiacriticsAndLetterCase) {
         names.view.setFilterText(0, QString::fromUtf8(c.filter));
         EXPECT_EQ(recordsOf(names.view), c.expected) << c.filter;
     }
+    // A letter whose folded form is longer, and bytes that are not UTF-8 (kept as they are).
+    const std::vector<const char*> odd = {"x\u023Ay-long-enough", "ab\xC3", "\xC3(z", "\xE2\x82"};
+    const std::pair<const char*, std::vector<int>> oddCases[] = {
+        {"\u2C65Y-LONG", {0}}, {"b", {1}}, {"(z", {2}}, {"z", {2}}};
+    for (const auto& [filter, expected] : oddCases) {
+        Names names(odd, "ro_RO");
+        names.view.setFilterText(0, QString::fromUtf8(filter));
+        EXPECT_EQ(recordsOf(names.view), expected) << filter;
+    }
+    // Folding that lengthens a whole column: every text a byte longer per letter.
+    {
+        std::vector<const char*> longer(300, "\u023A\u023A\u023A\u023A\u023Ax");
+        longer.push_back("\u2C65x");
+        Names names(longer, "ro_RO");
+        names.view.setFilterText(0, QString::fromUtf8("\u023A\u023A\u023A\u023A\u2C65X"));
+        EXPECT_EQ(names.view.dataRowCount(), 300);
+        EXPECT_EQ(names.view.record(299), 299);
+    }
     // Typed letter by letter, each keystroke narrowing the last.
     Names names(places, "ro_RO");
     const std::pair<const char*, std::vector<int>> steps[] = {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace brindlo::ui {
 
@@ -160,6 +161,63 @@ public:
         }
     }
 
+    // Folds every text of a column (UTF-8 bytes with end offsets) into `bytes` with their new ends.
+    void foldColumn(std::string_view all, const std::uint32_t* ends, std::size_t rows, std::string& bytes,
+                    std::vector<std::uint32_t>& newEnds) {
+        // Folding seldom lengthens a text (a few letters take one byte more), so the texts' own size
+        // is taken at first and grown when needed: fresh memory is costly to touch.
+        bytes.resize(all.size() + 64);
+        newEnds.resize(rows);
+        char* o = bytes.data();
+        char* limit = bytes.data() + bytes.size() - 8; // room for one word or character at a time
+        const char* in = all.data();
+        std::size_t p = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::size_t end = ends[row];
+            while (p < end) {
+                if (o > limit) {
+                    const std::size_t at = static_cast<std::size_t>(o - bytes.data());
+                    bytes.resize(bytes.size() + bytes.size() / 4 + 64);
+                    o = bytes.data() + at;
+                    limit = bytes.data() + bytes.size() - 8;
+                }
+                if (p + 8 <= end) {
+                    std::uint64_t word;
+                    std::memcpy(&word, in + p, 8);
+                    if ((word & kHighBits) == 0) {
+                        word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                        std::memcpy(o, &word, 8);
+                        o += 8;
+                        p += 8;
+                        continue;
+                    }
+                }
+                const auto b = static_cast<unsigned char>(in[p]);
+                if (b < 0x80) {
+                    *o++ = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
+                    ++p;
+                    continue;
+                }
+                std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                length = std::min(length, end - p);
+                std::uint32_t key = 0;
+                std::memcpy(&key, in + p, length);
+                Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
+                if ((slot.key != key || slot.length != length) &&
+                    !remember(slot, key, std::string_view(in + p, length))) {
+                    *o++ = static_cast<char>(b);
+                    ++p;
+                    continue;
+                }
+                std::memcpy(o, slot.folded.data(), 4);
+                o += slot.foldedLength;
+                p += length;
+            }
+            newEnds[row] = static_cast<std::uint32_t>(o - bytes.data());
+        }
+        bytes.resize(static_cast<std::size_t>(o - bytes.data()));
+    }
+
 private:
     struct Remembered {
         std::uint32_t key = 0;
@@ -222,15 +280,8 @@ void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f)
         lowerAsciiInPlace(f.ownBytes);
         f.ownEnds = column.textEnds();
     } else {
-        const std::size_t n = column.size();
-        TextFolder folder(withoutMarks);
-        f.ownBytes.clear();
-        f.ownBytes.reserve(all.size() + all.size() / 8);
-        f.ownEnds.resize(n);
-        for (std::size_t row = 0; row < n; ++row) {
-            folder.append(f.ownBytes, column.text(row));
-            f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
-        }
+        TextFolder(withoutMarks)
+            .foldColumn(all, column.textEnds().data(), column.size(), f.ownBytes, f.ownEnds);
     }
     f.useOwn();
 }
@@ -469,37 +520,79 @@ const GridView::AsciiWeights& GridView::asciiWeights() {
 
 std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank) {
     const std::size_t n = rowCountOfTable();
+    std::vector<std::uint32_t> rows; // the rows to rank: every row with a value, or one per distinct text
+    rows.reserve(n);
+    bool nulls = false;
+    for (std::uint32_t row = 0; row < n; ++row)
+        column.isNull(row) ? void(nulls = true) : rows.push_back(row);
+    // A column that repeats a few texts (an airline, a currency) ranks each distinct text once: when
+    // the first rows hold few distinct texts, the texts are gathered first.
+    std::vector<std::uint32_t> textOf; // per row of the table: its distinct text, with `distinctRows`
+    std::vector<std::uint32_t> distinctRows;
+    {
+        std::unordered_set<std::string_view> sample;
+        const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
+        for (std::size_t i = 0; i < sampled; ++i)
+            sample.insert(column.text(rows[i]));
+        if (sample.size() * 4 <= sampled) {
+            std::unordered_map<std::string_view, std::uint32_t> indexOf;
+            textOf.assign(n, 0);
+            for (const std::uint32_t row : rows) {
+                const auto [it, added] =
+                    indexOf.try_emplace(column.text(row), static_cast<std::uint32_t>(distinctRows.size()));
+                if (added)
+                    distinctRows.push_back(row);
+                textOf[row] = it->second;
+            }
+            rows.swap(distinctRows);
+        }
+    }
+    const std::uint32_t count = rankTexts(column, rows, rank, nulls ? 1 : 0);
+    if (!textOf.empty()) // rows holds one row per distinct text: every other row takes its rank
+        for (std::uint32_t row = 0; row < n; ++row)
+            if (!column.isNull(row))
+                rank[row] = rank[rows[textOf[row]]];
+    return count;
+}
+
+std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
+                                  std::vector<std::uint32_t>& rank, std::uint32_t first) {
     const AsciiWeights& weights = asciiWeights();
     // An ASCII text becomes the sequence of its characters' weights, compared as bytes; the other
     // texts go to the collator, each distinct text once.
-    std::string keyBytes;
-    keyBytes.reserve(column.textBytes().size());
-    std::vector<std::uint32_t> keyEnds(n);
+    bool columnAscii = true, capital = false;
+    scanCase(column.textBytes(), columnAscii, capital);
     std::vector<std::uint32_t> asciiRows, otherRows;
-    bool nulls = false;
-    for (std::uint32_t row = 0; row < n; ++row) {
-        if (column.isNull(row)) {
-            nulls = true;
-        } else if (const std::string_view text = column.text(row); weights.valid && isAscii(text)) {
-            for (const char ch : text)
-                if (const std::uint8_t w = weights.weight[static_cast<unsigned char>(ch)])
-                    keyBytes += static_cast<char>(w);
+    FoldedTexts keys; // per entry of asciiRows
+    std::size_t keyLength = 0;
+    for (const std::uint32_t row : rows) {
+        if (weights.valid && (columnAscii || isAscii(column.text(row)))) {
             asciiRows.push_back(row);
+            keyLength += column.text(row).size();
         } else {
             otherRows.push_back(row);
         }
-        keyEnds[row] = static_cast<std::uint32_t>(keyBytes.size());
     }
-    FoldedTexts keys;
-    keys.bytes = keyBytes;
-    keys.ends = keyEnds.data();
-    sortByBytes(asciiRows.begin(), asciiRows.end(), keys);
-    std::vector<std::size_t> groupStart; // runs of equal keys in asciiRows
-    for (std::size_t i = 0; i < asciiRows.size(); ++i)
-        if (i == 0 || keys.at(asciiRows[i]) != keys.at(asciiRows[i - 1]))
+    keys.ownBytes.resize(keyLength);
+    keys.ownEnds.resize(asciiRows.size());
+    char* out = keys.ownBytes.data();
+    for (std::size_t k = 0; k < asciiRows.size(); ++k) {
+        for (const char ch : column.text(asciiRows[k]))
+            if (const std::uint8_t w = weights.weight[static_cast<unsigned char>(ch)])
+                *out++ = static_cast<char>(w);
+        keys.ownEnds[k] = static_cast<std::uint32_t>(out - keys.ownBytes.data());
+    }
+    keys.ownBytes.resize(static_cast<std::size_t>(out - keys.ownBytes.data()));
+    keys.useOwn();
+    std::vector<std::uint32_t> asciiOrder(asciiRows.size()); // indexes into asciiRows
+    std::iota(asciiOrder.begin(), asciiOrder.end(), 0u);
+    sortByBytes(asciiOrder.begin(), asciiOrder.end(), keys);
+    std::vector<std::size_t> groupStart; // runs of equal keys in asciiOrder
+    for (std::size_t i = 0; i < asciiOrder.size(); ++i)
+        if (i == 0 || keys.at(asciiOrder[i]) != keys.at(asciiOrder[i - 1]))
             groupStart.push_back(i);
     const std::size_t groups = groupStart.size();
-    groupStart.push_back(asciiRows.size());
+    groupStart.push_back(asciiOrder.size());
 
     std::unordered_map<std::string_view, std::uint32_t> indexOf;
     std::vector<QString> texts;
@@ -518,14 +611,14 @@ std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std:
 
     // Both in one order: each run of equal other texts goes before the first ASCII group that does
     // not sort before it, and shares its rank when they are equal.
-    std::uint32_t r = nulls ? 1 : 0; // nulls: rank 0
+    std::uint32_t r = first;
     auto asciiText = [&](std::size_t group) {
-        const std::string_view text = column.text(asciiRows[groupStart[group]]);
+        const std::string_view text = column.text(asciiRows[asciiOrder[groupStart[group]]]);
         return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     };
     auto rankGroup = [&](std::size_t group, std::uint32_t value) {
         for (std::size_t i = groupStart[group]; i < groupStart[group + 1]; ++i)
-            rank[asciiRows[i]] = value;
+            rank[asciiRows[asciiOrder[i]]] = value;
     };
     std::vector<std::uint32_t> rankOfText(texts.size());
     std::size_t g = 0;

@@ -128,7 +128,11 @@ private:
     std::size_t rowCountOfTable() const;
     const FoldedTexts& folded(int gridColumn);
     const std::vector<std::uint32_t>& ranks(int gridColumn);
+    // Ranks of a text column in the collation (nulls 0); returns the number of ranks.
     std::uint32_t collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank);
+    // Ranks from `first` on for these rows of a text column, in the collation.
+    std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
+                            std::vector<std::uint32_t>& rank, std::uint32_t first);
     // Per ASCII character its weight in the collation (0: ignored), when the collation orders ASCII
     // texts as the sequences of their characters' weights; found once per locale.
     struct AsciiWeights {
