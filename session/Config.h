@@ -25,8 +25,9 @@ struct SessionConfig {
 // (Windows: %APPDATA%; elsewhere ${XDG_CONFIG_HOME:-~/.config}).
 QString configFilePath();
 
-// The file in which the work windows keep their grids' layouts: GridLayouts.ini in the configuration
-// file's folder (a file of its own: the configuration file is the administrator's).
+// The file in which the work windows keep the user's grid layouts: GridLayouts.ini in Brindlo's folder
+// of the user's configuration folder, whatever $BRINDLO_CONFIG says (a configuration file may be
+// shared by every user of a machine; the layouts are each user's own).
 QString gridLayoutFilePath();
 
 // Reads the file; a missing or unreadable file, a missing or empty required key, or a bad port is a

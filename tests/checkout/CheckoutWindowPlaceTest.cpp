@@ -168,4 +168,23 @@ TEST_F(CheckoutWindowPlace, TheLinesGridKeepsItsLineWhileItsDocumentStays) {
     EXPECT_EQ(lines.focusedViewRow(), 0);
 }
 
+// The layout the user leaves is the one the next window opens with; the filter is not kept.
+TEST_F(CheckoutWindowPlace, TheGridLayoutOutlivesTheWindow) {
+    grid().setSortKeys({{kPaymentId, Qt::DescendingOrder}});
+    grid().setGrouping({kActionType});
+    grid().setColumnHidden(kPaymentId + 1, true);
+    grid().moveColumn(0, 3);
+    grid().setColumnWidth(kPaymentId, 321);
+    grid().setFilterText(kPaymentId, QStringLiteral("p"));
+    const QList<int> order = grid().visualOrder();
+    window->close();
+    window = std::make_unique<TfCheckoutLog>(*con, nullptr);
+    EXPECT_EQ(grid().sortKeys(), (QList<ui::SortKey>{{kPaymentId, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid().grouping(), QList<int>{kActionType});
+    EXPECT_TRUE(grid().isColumnHidden(kPaymentId + 1));
+    EXPECT_EQ(grid().visualOrder(), order);
+    EXPECT_EQ(grid().columnWidth(kPaymentId), 321);
+    EXPECT_TRUE(grid().filterText(kPaymentId).isEmpty());
+}
+
 } // namespace brindlo::test
