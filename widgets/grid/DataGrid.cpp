@@ -661,16 +661,22 @@ QMimeData* DataGrid::selectionMimeData() const {
     const auto addCell = [&](const QString& cell, bool first, const char* tag) {
         if (!first)
             text += u'\t';
-        // One line per row and one cell per column whatever a value holds.
-        QString plain = cell;
-        plain.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
-        text += plain;
         html += u'<';
         html += QLatin1String(tag);
         html += u'>';
-        html += cell.contains(u'<') || cell.contains(u'&') || cell.contains(u'>') || cell.contains(u'"')
-                    ? cell.toHtmlEscaped()
-                    : cell;
+        const auto special = [](QChar c) {
+            return c == u'\t' || c == u'\n' || c == u'\r' || c == u'<' || c == u'>' || c == u'&' || c == u'"';
+        };
+        if (std::none_of(cell.begin(), cell.end(), special)) {
+            text += cell;
+            html += cell;
+        } else {
+            // One line per row and one cell per column whatever a value holds.
+            QString plain = cell;
+            plain.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+            text += plain;
+            html += cell.toHtmlEscaped();
+        }
         html += QLatin1String("</");
         html += QLatin1String(tag);
         html += u'>';
@@ -679,8 +685,14 @@ QMimeData* DataGrid::selectionMimeData() const {
         addCell(columns[i].caption, i == 0, "th");
     text += u'\n';
     html += QLatin1String("</tr>\n");
-    for (int index : selectedViewRows()) {
-        const ViewRow row = d->view.row(index);
+    const QList<int> rows = selectedViewRows();
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        // Room for every row at once, as long as the first rows are (no copying as the texts grow).
+        if (constexpr qsizetype sample = 64; n == sample && rows.size() > 2 * sample) {
+            text.reserve(text.size() / sample * rows.size() * 5 / 4);
+            html.reserve(html.size() / sample * rows.size() * 5 / 4);
+        }
+        const ViewRow row = d->view.row(rows[n]);
         html += QLatin1String("<tr>");
         if (row.isGroup) {
             addCell(d->view.groupCaption(row), true, "td");
