@@ -22,6 +22,11 @@ QString configFilePath() {
                                        QStringLiteral("Brindlo.ini"));
 }
 
+QString gridLayoutFilePath() {
+    return platform::joinFolderAndFile(QFileInfo(configFilePath()).absolutePath(),
+                                       QStringLiteral("GridLayouts.ini"));
+}
+
 namespace {
 
 QString valueText(const QSettings& settings, const QString& key) {

@@ -25,6 +25,10 @@ struct SessionConfig {
 // (Windows: %APPDATA%; elsewhere ${XDG_CONFIG_HOME:-~/.config}).
 QString configFilePath();
 
+// The file in which the work windows keep their grids' layouts: GridLayouts.ini in the configuration
+// file's folder (a file of its own: the configuration file is the administrator's).
+QString gridLayoutFilePath();
+
 // Reads the file; a missing or unreadable file, a missing or empty required key, or a bad port is a
 // SessionError naming the file and the key.
 SessionConfig readSessionConfig(const QString& path);

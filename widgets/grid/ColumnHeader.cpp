@@ -2,8 +2,10 @@
 
 #include "widgets/grid/DataGrid.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -41,6 +43,7 @@ void ColumnHeader::setColumnCount(int count) {
             if (typed)
                 typed(i, text);
         });
+        editor->installEventFilter(this);
         m_editors.append(editor);
     }
     applyLook();
@@ -188,4 +191,30 @@ void ColumnHeader::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     droppedBack(column, at < 0 ? count() - 1 : at);
 }
+void ColumnHeader::contextMenuEvent(QContextMenuEvent* event) {
+    if (menuRequested)
+        menuRequested(logicalIndexAt(event->pos()), event->globalPos());
+    event->accept();
+}
+
+// Escape clears a filter cell; Down and Enter go back to the rows.
+bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
+    const int column = static_cast<int>(m_editors.indexOf(static_cast<QLineEdit*>(watched)));
+    if (column >= 0 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !m_editors[column]->text().isEmpty()) {
+            m_editors[column]->clear();
+            if (typed)
+                typed(column, QString());
+            return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            leftFilterRow) {
+            leftFilterRow();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
+}
+
 } // namespace brindlo::ui

@@ -16,10 +16,12 @@ namespace brindlo::ui {
 class ColumnHeader : public QHeaderView {
 public:
     std::function<void(int)> clicked; // a header click (sorting; the keyboard modifiers say how)
-    std::function<void(int, const QString&)> typed; // text typed into a filter cell
-    std::function<void(int, int)> droppedBack;      // a grouped column dropped at a visual index
-    std::function<QList<SortKey>()> sortKeys;       // each sorted column shows its direction, and its place
-                                                    // when there are several
+    std::function<void(int, const QString&)> typed;        // text typed into a filter cell
+    std::function<void(int, int)> droppedBack;             // a grouped column dropped at a visual index
+    std::function<void(int, const QPoint&)> menuRequested; // the context menu of a header (-1: none)
+    std::function<void()> leftFilterRow;                   // Down or Enter in a filter cell
+    std::function<QList<SortKey>()> sortKeys; // each sorted column shows its direction, and its place
+                                              // when there are several
 
     ColumnHeader(QWidget* parent, const GridLook& look);
 
@@ -42,6 +44,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // the filter cells' keys
 
 private:
     const GridLook& m_look;

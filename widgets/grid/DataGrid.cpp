@@ -6,10 +6,17 @@
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
 #include "widgets/grid/GroupByBox.h"
+#include "widgets/grid/HeaderMenu.h"
 #include "widgets/grid/Navigator.h"
+#include "widgets/grid/PlaceKeeper.h"
 #include "widgets/grid/RowTable.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -49,6 +56,9 @@ struct DataGrid::Private {
     GroupByBox* groupBox = nullptr;
     FilterBox* filterBox = nullptr;
     Navigator* navigator = nullptr;
+    PlaceKeeper place;
+    std::vector<bool> hidden; // per grid column: hidden by the user
+    std::vector<int> widths;  // per grid column, also while it is hidden (its section is 0 wide then)
     bool groupBoxVisible = true;
     bool updating = false;
     int lastEmitted = INT_MIN;
@@ -66,11 +76,7 @@ struct DataGrid::Private {
         model->change(std::forward<Change>(change));
         int target = record >= 0 ? view.viewIndexOfRecord(record) : -1;
         if (groupLevel >= 0)
-            for (int i = target; i >= 0 && view.record(i) == record; --i)
-                if (view.isGroup(i) && view.row(i).level == groupLevel) {
-                    target = i;
-                    break;
-                }
+            target = groupRowOf(target, record, groupLevel);
         if (target < 0 && view.size() > 0)
             target = 0;
         focusRow(target, column);
@@ -78,7 +84,29 @@ struct DataGrid::Private {
         afterChange();
     }
 
-    void focusRow(int row, int column) {
+    // From the view row that shows a record back to the group row of that level which begins with it;
+    // the row itself when there is none.
+    int groupRowOf(int row, int record, int groupLevel) const {
+        for (int i = row; i >= 0 && view.record(i) == record; --i)
+            if (view.isGroup(i) && view.row(i).level == groupLevel)
+                return i;
+        return row;
+    }
+
+    // The view row of a record's own data row, opening the groups that hide it; -1 when filtered out.
+    int revealRecord(int record) {
+        int row = view.viewIndexOfRecord(record);
+        if (row >= 0 && view.isGroup(row)) {
+            model->change([&](GridView& v) {
+                for (int r = row; r >= 0 && v.isGroup(r); r = v.viewIndexOfRecord(record))
+                    v.setExpanded(r, true);
+            });
+            row = view.viewIndexOfRecord(record);
+        }
+        return row;
+    }
+
+    void focusRow(int row, int column, bool scroll = true) {
         if (row < 0 || row >= view.size())
             return;
         if (column < 0 || header->isSectionHidden(column))
@@ -89,11 +117,12 @@ struct DataGrid::Private {
         table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
         // A hidden grid has no height yet to scroll in: it shows the focused row when it is shown.
-        if (table->isVisible())
+        if (scroll && table->isVisible())
             table->scrollTo(index);
     }
 
     void afterChange() {
+        place.remember(view, q->focusedViewRow());
         const int record = q->focusedRecord();
         if (record != lastEmitted) {
             lastEmitted = record;
@@ -107,7 +136,7 @@ struct DataGrid::Private {
     void showGrouping() {
         const QList<int> levels = view.grouping();
         for (int c = 0; c < view.columnCount(); ++c)
-            header->setSectionHidden(c, levels.contains(c));
+            header->setSectionHidden(c, levels.contains(c) || hidden[static_cast<std::size_t>(c)]);
         header->placeEditors();
         groupBox->setGrouping(levels);
     }
@@ -147,6 +176,39 @@ struct DataGrid::Private {
         q->setGrouping(levels);
         if (visual >= 0)
             header->moveSection(header->visualIndex(column), visual);
+    }
+
+    // The width that shows the caption and the longest texts of a column whole. Text columns are
+    // measured on their longest values (by bytes, over every row); other columns, whose texts differ
+    // little in width, on the first rows of the view.
+    int fitWidth(int c) const {
+        const QFontMetrics headerMetrics(look.headerFont), contentMetrics(look.contentFont);
+        int width = headerMetrics.horizontalAdvance(view.caption(c)) + 8 + 24; // room for the sort marker
+        const pg::Column* column = view.columnData(c);
+        if (!column)
+            return width;
+        const DisplayFormat format = view.columns()[c].format;
+        std::vector<std::size_t> rows;
+        if (column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid) {
+            constexpr std::size_t longest = 16;
+            std::vector<std::pair<std::size_t, std::size_t>> bySize; // (bytes, record)
+            for (int i = 0; i < view.dataRowCount(); ++i) {
+                const auto record = static_cast<std::size_t>(view.recordAtDataRow(i));
+                bySize.emplace_back(column->isNull(record) ? 0 : column->text(record).size(), record);
+            }
+            const auto end = bySize.begin() + static_cast<std::ptrdiff_t>(std::min(longest, bySize.size()));
+            std::partial_sort(bySize.begin(), end, bySize.end(), std::greater<>());
+            for (auto it = bySize.begin(); it != end; ++it)
+                rows.push_back(it->second);
+        } else {
+            for (int i = 0; i < view.dataRowCount() && i < 10000; ++i)
+                rows.push_back(static_cast<std::size_t>(view.recordAtDataRow(i)));
+        }
+        for (std::size_t record : rows)
+            width = std::max(width, contentMetrics.horizontalAdvance(
+                                        displayText(*column, record, format, view.regionalSettings())) +
+                                        10);
+        return std::min(width, 1000);
     }
 
     void applyLook() {
@@ -196,13 +258,27 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->table->setCornerButtonEnabled(false);
     d->table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    d->table->setSelectionMode(QAbstractItemView::SingleSelection);
+    d->table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    d->table->copy = [this] { copySelection(); };
+    d->table->upFromTop = [this](int column) { focusFilterRow(column); };
+    d->header->leftFilterRow = [this] { d->table->setFocus(Qt::OtherFocusReason); };
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { focusFilterRow(d->table->currentIndex().column()); });
     d->table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     d->table->expand = [this](int row, bool expanded) { setGroupExpanded(row, expanded); };
     layout->addWidget(d->table, 1);
     d->header->clicked = [this](int column) { d->sortByClick(column); };
     d->header->typed = [this](int column, const QString& text) { setFilterText(column, text); };
     d->header->droppedBack = [this](int column, int visual) { d->ungroupTo(column, visual); };
+    connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && static_cast<std::size_t>(logical) < d->widths.size())
+            d->widths[static_cast<std::size_t>(logical)] = size;
+    });
+    d->header->menuRequested = [this](int column, const QPoint& globalPos) {
+        HeaderMenu menu(this, column, this);
+        menu.exec(globalPos);
+    };
     d->header->sortKeys = [this] { return d->view.sortKeys(); };
     connect(d->table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -245,6 +321,10 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
     d->model->change([&](GridView& view) { view.setColumns(columns); });
     d->updating = false;
     d->header->setColumnCount(static_cast<int>(columns.size()));
+    d->hidden.assign(static_cast<std::size_t>(columns.size()), false);
+    d->widths.clear();
+    for (const GridColumn& c : columns)
+        d->widths.push_back(c.width);
     for (int i = 0; i < columns.size(); ++i) {
         d->header->setSectionHidden(i, false);
         d->header->resizeSection(i, columns[i].width);
@@ -257,6 +337,72 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
 
 QList<GridColumn> DataGrid::columns() const {
     return d->view.columns();
+}
+
+void DataGrid::setColumnHidden(int gridColumn, bool hidden) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount())
+        return;
+    d->hidden[static_cast<std::size_t>(gridColumn)] = hidden;
+    d->showGrouping();
+    const QModelIndex current = d->table->currentIndex();
+    if (current.isValid() && d->header->isSectionHidden(current.column()))
+        d->focusRow(current.row(), -1);
+}
+
+bool DataGrid::isColumnHidden(int gridColumn) const {
+    return gridColumn >= 0 && gridColumn < d->view.columnCount() &&
+           d->hidden[static_cast<std::size_t>(gridColumn)];
+}
+
+int DataGrid::columnWidth(int gridColumn) const {
+    return gridColumn >= 0 && gridColumn < d->view.columnCount()
+               ? d->widths[static_cast<std::size_t>(gridColumn)]
+               : 0;
+}
+
+void DataGrid::setColumnWidth(int gridColumn, int width) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount() || width <= 0)
+        return;
+    d->widths[static_cast<std::size_t>(gridColumn)] = width;
+    d->header->resizeSection(gridColumn, width);
+}
+
+QList<int> DataGrid::visualOrder() const {
+    QList<int> order;
+    for (int visual = 0; visual < d->header->count(); ++visual)
+        order.append(d->header->logicalIndex(visual));
+    return order;
+}
+
+void DataGrid::setVisualOrder(const QList<int>& order) {
+    int visual = 0;
+    for (int c : order)
+        if (c >= 0 && c < d->header->count() && d->header->visualIndex(c) >= visual)
+            d->header->moveSection(d->header->visualIndex(c), visual++);
+}
+
+void DataGrid::bestFit(int gridColumn) {
+    if (gridColumn >= 0 && gridColumn < d->view.columnCount())
+        setColumnWidth(gridColumn, d->fitWidth(gridColumn));
+}
+
+void DataGrid::bestFitAll() {
+    for (int c = 0; c < d->view.columnCount(); ++c)
+        if (!d->header->isSectionHidden(c))
+            bestFit(c);
+}
+
+void DataGrid::resetLayout() {
+    const QList<GridColumn> design = d->view.columns();
+    QList<int> order;
+    for (int c = 0; c < design.size(); ++c) {
+        order.append(c);
+        d->hidden[static_cast<std::size_t>(c)] = false;
+        setColumnWidth(c, design[c].width);
+    }
+    setVisualOrder(order);
+    setGrouping({});
+    clearSort();
 }
 
 void DataGrid::setGroupByBoxVisible(bool visible) {
@@ -291,8 +437,45 @@ const pg::ColumnTable* DataGrid::table() const {
     return d->view.table();
 }
 
+void DataGrid::setRecordKey(const QStringList& keyFields, const QStringList& scopeFields) {
+    d->place.setKey(keyFields, scopeFields);
+    d->place.remember(d->view, focusedViewRow());
+}
+
 void DataGrid::reload() {
-    setTable(d->view.table());
+    // Where the rows stood in the viewport: the focused row keeps its distance from the top when it
+    // was in sight, otherwise the top row stays.
+    const int oldTop = d->table->rowAt(0);
+    const int oldFocus = focusedViewRow();
+    const bool focusInSight = oldFocus >= 0 && d->table->viewport()->rect().intersects(
+                                                   d->table->visualRect(d->table->currentIndex()));
+    const int scrolledAside = d->table->horizontalScrollBar()->value();
+    const int column = d->table->currentIndex().column();
+
+    d->updating = true;
+    d->model->change([](GridView& view) { view.reload(); });
+    const PlaceKeeper::Found found = d->place.find(d->view);
+    int target = -1;
+    if (found.record >= 0)
+        target = found.groupLevel >= 0
+                     ? d->groupRowOf(d->view.viewIndexOfRecord(found.record), found.record, found.groupLevel)
+                     : d->revealRecord(found.record);
+    else if (d->view.size() > 0)
+        target = std::min(found.viewRow, d->view.size() - 1);
+    d->focusRow(target, column, false);
+    if (d->table->isVisible() && target >= 0) {
+        d->table->layoutNow();
+        const int top = focusInSight ? target - (oldFocus - oldTop) : oldTop;
+        if (top >= 0 && top < d->view.size())
+            d->table->scrollTo(d->model->index(top, d->table->currentIndex().column()),
+                               QAbstractItemView::PositionAtTop);
+        d->table->scrollTo(d->table->currentIndex()); // the focused row in sight in any case
+        d->table->horizontalScrollBar()->setValue(scrolledAside);
+    }
+    d->updating = false;
+    d->lastEmitted = focusedRecord();
+    emit focusedRecordChanged(d->lastEmitted);
+    d->afterChange();
 }
 
 int DataGrid::focusedRecord() const {
@@ -301,20 +484,13 @@ int DataGrid::focusedRecord() const {
 }
 
 bool DataGrid::setFocusedRecord(int record) {
-    int row = d->view.viewIndexOfRecord(record);
-    if (row < 0)
+    if (d->view.viewIndexOfRecord(record) < 0)
         return false;
-    if (d->view.isGroup(row)) {
-        // Open the groups that hide it.
-        d->updating = true;
-        d->model->change([&](GridView& view) {
-            for (int r = row; r >= 0 && view.isGroup(r); r = view.viewIndexOfRecord(record))
-                view.setExpanded(r, true);
-        });
-        d->updating = false;
-        row = d->view.viewIndexOfRecord(record);
-    }
-    d->focusRow(row, d->table->currentIndex().column());
+    const int column = d->table->currentIndex().column();
+    d->updating = true;
+    const int row = d->revealRecord(record);
+    d->updating = false;
+    d->focusRow(row, column);
     d->afterChange();
     return true;
 }
@@ -454,6 +630,81 @@ void DataGrid::setGroupExpanded(int index, bool expanded) {
 
 bool DataGrid::isGroupExpanded(int index) const {
     return d->view.isExpanded(index);
+}
+
+void DataGrid::focusFilterRow(int gridColumn) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount() || d->header->isSectionHidden(gridColumn))
+        gridColumn = firstVisibleColumn(d->header);
+    if (QLineEdit* editor = d->header->editor(gridColumn)) {
+        d->table->scrollTo(d->model->index(std::max(0, d->table->currentIndex().row()), gridColumn));
+        editor->setFocus(Qt::ShortcutFocusReason);
+        editor->selectAll();
+    }
+}
+
+QList<int> DataGrid::selectedViewRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : d->table->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && focusedViewRow() >= 0)
+        rows.push_back(focusedViewRow());
+    return QList<int>(rows.begin(), rows.end());
+}
+
+QMimeData* DataGrid::selectionMimeData() const {
+    const QList<ViewColumn> columns = viewColumns();
+    const platform::RegionalSettings& settings = d->view.regionalSettings();
+    QString text, html = QStringLiteral("<table>\n<tr>");
+    const auto addCell = [&](const QString& cell, bool first, const char* tag) {
+        if (!first)
+            text += u'\t';
+        // One line per row and one cell per column whatever a value holds.
+        QString plain = cell;
+        plain.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+        text += plain;
+        html += u'<';
+        html += QLatin1String(tag);
+        html += u'>';
+        html += cell.contains(u'<') || cell.contains(u'&') || cell.contains(u'>') || cell.contains(u'"')
+                    ? cell.toHtmlEscaped()
+                    : cell;
+        html += QLatin1String("</");
+        html += QLatin1String(tag);
+        html += u'>';
+    };
+    for (int i = 0; i < columns.size(); ++i)
+        addCell(columns[i].caption, i == 0, "th");
+    text += u'\n';
+    html += QLatin1String("</tr>\n");
+    for (int index : selectedViewRows()) {
+        const ViewRow row = d->view.row(index);
+        html += QLatin1String("<tr>");
+        if (row.isGroup) {
+            addCell(d->view.groupCaption(row), true, "td");
+            for (int i = 1; i < columns.size(); ++i)
+                addCell(QString(), false, "td");
+        } else {
+            for (int i = 0; i < columns.size(); ++i)
+                addCell(columns[i].data ? displayText(*columns[i].data, static_cast<std::size_t>(row.record),
+                                                      columns[i].format, settings)
+                                        : QString(),
+                        i == 0, "td");
+        }
+        text += u'\n';
+        html += QLatin1String("</tr>\n");
+    }
+    html += QLatin1String("</table>\n");
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setHtml(html);
+    return mime;
+}
+
+void DataGrid::copySelection() {
+    QGuiApplication::clipboard()->setMimeData(selectionMimeData());
 }
 
 QTableView* DataGrid::tableView() const {

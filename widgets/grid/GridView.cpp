@@ -1,5 +1,6 @@
 #include "widgets/grid/GridView.h"
 
+#include "widgets/grid/CellKey.h"
 #include "widgets/grid/DisplayText.h"
 
 #include <algorithm>
@@ -419,9 +420,9 @@ void GridView::dropCaches() {
 void GridView::reload() {
     resolveColumns();
     dropCaches();
-    m_toggled.clear(); // the keys of the groups are ranks, which a reload renumbers
     recomputeFilter();
     recomputeOrder();
+    findToggledGroupsAgain(); // their keys are ranks, which a reload renumbers
     rebuildRows();
 }
 
@@ -911,6 +912,54 @@ std::vector<std::uint32_t> GridView::groupKey(const Group& group) const {
     return key;
 }
 
+std::vector<std::string> GridView::groupValues(const Group& group) const {
+    std::vector<std::string> values;
+    const std::uint32_t row = m_rows[static_cast<std::size_t>(group.first)];
+    for (int level = 0; level <= group.level; ++level)
+        values.push_back(cellKey(columnData(m_grouping[level]), row));
+    return values;
+}
+
+void GridView::findToggledGroupsAgain() {
+    if (m_toggled.empty())
+        return;
+    // Per level, the values asked for and the new rank of each (none until a row holding it is seen).
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::map<std::string, std::uint32_t, std::less<>>> rankOf(m_grouping.size());
+    for (const auto& [key, values] : m_toggled)
+        for (std::size_t level = 0; level < values.size() && level < rankOf.size(); ++level)
+            rankOf[level].emplace(values[level], none);
+    const std::size_t n = rowCountOfTable();
+    std::string cell;
+    for (std::size_t level = 0; level < rankOf.size(); ++level) {
+        const int gridColumn = m_grouping[static_cast<qsizetype>(level)];
+        const pg::Column* column = columnData(gridColumn);
+        const std::vector<std::uint32_t>& rank = ranks(gridColumn);
+        std::size_t missing = rankOf[level].size();
+        for (std::size_t row = 0; row < n && missing > 0; ++row) {
+            cellKeyInto(column, row, cell);
+            const auto it = rankOf[level].find(cell);
+            if (it != rankOf[level].end() && it->second == none) {
+                it->second = rank[row];
+                --missing;
+            }
+        }
+    }
+    auto previous = std::move(m_toggled);
+    m_toggled.clear();
+    for (auto& [oldKey, values] : previous) {
+        std::vector<std::uint32_t> key;
+        for (std::size_t level = 0; level < values.size() && level < rankOf.size(); ++level) {
+            const std::uint32_t r = rankOf[level].find(values[level])->second;
+            if (r == none)
+                break;
+            key.push_back(r);
+        }
+        if (key.size() == values.size()) // a group whose values are all still there
+            m_toggled.emplace(std::move(key), std::move(values));
+    }
+}
+
 bool GridView::expandedByState(const Group& group) const {
     if (m_toggled.empty())
         return m_expandedByDefault;
@@ -961,7 +1010,7 @@ void GridView::setExpanded(int viewIndex, bool expanded) {
     if (expanded == m_expandedByDefault)
         m_toggled.erase(key);
     else
-        m_toggled.insert(key);
+        m_toggled.emplace(key, groupValues(group));
     rebuildView();
 }
 

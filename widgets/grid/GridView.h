@@ -18,8 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -150,7 +150,9 @@ private:
     void rebuildGroups();
     void rebuildView();
     std::vector<std::uint32_t> groupKey(const Group& group) const;
+    std::vector<std::string> groupValues(const Group& group) const;
     bool expandedByState(const Group& group) const;
+    void findToggledGroupsAgain();
 
     QList<GridColumn> m_columns;
     std::vector<int> m_fieldOf; // table column of each grid column, -1 when none
@@ -164,7 +166,9 @@ private:
     QList<SortKey> m_sortKeys;
     QList<int> m_grouping;
     bool m_expandedByDefault = false;
-    std::set<std::vector<std::uint32_t>> m_toggled; // groups (by their key path) not in the default state
+    // The groups not in the default state: by their key path of ranks, each with the cell keys of its
+    // levels' values, by which a reload finds the group again under its new ranks.
+    std::map<std::vector<std::uint32_t>, std::vector<std::string>> m_toggled;
 
     std::vector<std::uint8_t> m_pass;      // per table row: 1 when it passes every filter
     std::vector<std::uint32_t> m_order;    // every table row in view order (sort and grouping)

@@ -4,14 +4,18 @@
 #include "widgets/grid/GridModel.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace brindlo::ui {
 
 void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect rect = option.rect;
-    const bool focused = index.row() == m_table->currentIndex().row();
+    // The focused row and the other selected rows alike; the row indicator tells the focused one.
+    const bool focused =
+        index.row() == m_table->currentIndex().row() || (option.state & QStyle::State_Selected);
     const bool active = m_table->hasFocus() || m_table->isAncestorOf(QApplication::focusWidget());
     p->save();
     p->setFont(m_look.contentFont);
@@ -68,6 +72,15 @@ void IndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logical) 
 }
 void RowTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
+    if (event->matches(QKeySequence::Copy) && copy) {
+        copy();
+        return;
+    }
+    if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && upFromTop &&
+        (!current.isValid() || current.row() == 0)) {
+        upFromTop(current.column());
+        return;
+    }
     if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         moveToNextCell(current);
         return;
@@ -125,6 +138,25 @@ void RowTable::focusInEvent(QFocusEvent* event) {
 void RowTable::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
     viewport()->update();
+}
+
+bool RowTable::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && !isGroupRow(index)) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = visualRect(index);
+        // The painted text's room: the cell less its margins (see CellDelegate).
+        if (QFontMetrics(font()).horizontalAdvance(text) > cell.width() - 6) {
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void RowTable::moveToNextCell(const QModelIndex& current) {

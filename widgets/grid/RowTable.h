@@ -42,8 +42,15 @@ class RowTable : public QTableView {
 public:
     std::function<void(int row, bool expanded)> expand;
     std::function<void()> focusChanged;
+    std::function<void()> copy;                // Ctrl+C
+    std::function<void(int column)> upFromTop; // Up on the first row: to the filter row
 
     explicit RowTable(QWidget* parent) : QTableView(parent) {}
+    // Lays the rows out now rather than later, so that the scroll bars know the new rows.
+    void layoutNow() {
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +59,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override; // a cut-off cell's whole text as its tool tip
 
 private:
     void moveToNextCell(const QModelIndex& current);
