@@ -8,6 +8,7 @@
 //                                                       picture file, saves the window and quits
 #include "bench/CheckoutTable.h"
 #include "checkout/TransactionGrid.h"
+#include "widgets/Translations.h"
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
 
@@ -62,7 +63,9 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
     flat.setTable(&table);
     ui::GridModel source(flat);
     for (const auto& [column, name] : {std::pair{kAirline, "compania_aeriana"}, std::pair{kUdf3, "udf_3"}}) {
-        const double bytes = millis([&] { freshGrid(QLocale::c())->sortBy(column, Qt::AscendingOrder); });
+        auto codePoints = freshGrid(QLocale::c());
+        const double bytes = millis([&] { codePoints->sortBy(column, Qt::AscendingOrder); });
+        codePoints.reset();
         auto grid = freshGrid(romanian);
         const double ro = millis([&] { grid->sortBy(column, Qt::AscendingOrder); });
         double proxy = 1.0;
@@ -129,7 +132,7 @@ int show(std::size_t rows, const char* picture) {
     grid->setTable(&table);
     grid->setFilterText(kPaymentId, QStringLiteral("K7"));
     grid->setGrouping({kActionType, 3});
-    grid->sortBy(6, Qt::DescendingOrder);
+    grid->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::DescendingOrder}});
     grid->setGroupExpanded(0, true);
     grid->setGroupExpanded(1, true);
     grid->setFocusedViewRow(3);
@@ -154,8 +157,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int first = showing ? 2 : 1;
     const std::size_t rows = argc > first ? std::strtoull(argv[first], nullptr, 10) : 1'000'000;
-    if (showing)
+    if (showing) {
+        ui::installTranslations(QLocale::system());
         return show(rows ? rows : 20'000, argc > first + 1 ? argv[first + 1] : nullptr);
+    }
 
     // BRINDLO_BENCH_GRID_ONLY=1: the grid's side alone (for profiling).
     const bool gridOnly = qEnvironmentVariableIntValue("BRINDLO_BENCH_GRID_ONLY") != 0;

@@ -64,4 +64,39 @@
         <translation>Ultima înregistrare</translation>
     </message>
 </context>
+<context>
+    <name>brindlo::ui::HeaderMenu</name>
+    <message>
+        <source>Sort Ascending</source>
+        <translation>Sortare crescătoare</translation>
+    </message>
+    <message>
+        <source>Sort Descending</source>
+        <translation>Sortare descrescătoare</translation>
+    </message>
+    <message>
+        <source>Clear Sorting</source>
+        <translation>Fără sortare</translation>
+    </message>
+    <message>
+        <source>Group By This Column</source>
+        <translation>Grupare după această coloană</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Coloane</translation>
+    </message>
+    <message>
+        <source>Best Fit</source>
+        <translation>Lățime potrivită</translation>
+    </message>
+    <message>
+        <source>Best Fit (All Columns)</source>
+        <translation>Lățime potrivită (toate coloanele)</translation>
+    </message>
+    <message>
+        <source>Reset Layout</source>
+        <translation>Aranjamentul inițial</translation>
+    </message>
+</context>
 </TS>

@@ -71,6 +71,21 @@ TEST(GridOrder, RomanianTextSortsInTheLocalesCollationWithTiesInTableOrder) {
     }
 }
 
+TEST(GridOrder, EmptyAndNullColumnsSort) {
+    const std::vector<std::pair<std::vector<const char*>, std::vector<int>>> cases = {
+        {{}, {}},
+        {{nullptr, nullptr}, {0, 1}},
+        {{"", nullptr, ""}, {1, 0, 2}},
+        {{"\x01", "", "a"}, {0, 1, 2}}};
+    for (const auto& [texts, expected] : cases) {
+        Names names(texts, "ro_RO");
+        names.view.setSort(0, Qt::AscendingOrder);
+        EXPECT_EQ(recordsOf(names.view), expected) << texts.size();
+        names.view.setGrouping({0});
+        EXPECT_EQ(recordsOf(names.view), expected) << texts.size();
+    }
+}
+
 TEST(GridOrder, GroupsGatherWhatTheCollationHoldsEqual) {
     Names names(kNames, "ro_RO");
     names.view.setGrouping({0});

@@ -2,7 +2,9 @@
 #include "widgets/Translations.h"
 
 #include "widgets/grid/DataGrid.h"
+#include "widgets/grid/HeaderMenu.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,7 +18,7 @@ namespace {
 
 struct Texts {
     QString record, first, last, expandAll, collapseAll, clearFilter, filterBox, filterHint, yes, no;
-    QString ok, cancel, open, save;
+    QString ok, cancel, open, save, sortAscending, resetLayout;
 };
 
 // The texts of a grid showing two rows (one of them a boolean true) with a filter typed in, and of a
@@ -45,6 +47,9 @@ Texts textsShown() {
     t.filterHint = grid.findChild<QWidget*>(QStringLiteral("filter0"))->toolTip();
     t.yes = ui::displayText(table.column(1), 0, ui::DisplayFormat::Text, platform::RegionalSettings());
     t.no = ui::displayText(table.column(1), 1, ui::DisplayFormat::Text, platform::RegionalSettings());
+    ui::HeaderMenu menu(&grid, 0);
+    t.sortAscending = menu.findChild<QAction*>(QStringLiteral("sortAscending"))->text();
+    t.resetLayout = menu.findChild<QAction*>(QStringLiteral("resetLayout"))->text();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brindlo"), QStringLiteral("x"), QMessageBox::Ok);
     t.ok = box.button(QMessageBox::Ok)->text();
     QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open | QDialogButtonBox::Save);
@@ -69,6 +74,8 @@ TEST(Translations, RomanianUnderRoRoAndEnglishUnderC) {
     EXPECT_TRUE(ro.filterHint.startsWith(QString::fromUtf8("Scrieți aici"))) << ro.filterHint.toStdString();
     EXPECT_EQ(ro.yes, QString::fromUtf8("Adevărat"));
     EXPECT_EQ(ro.no, QString::fromUtf8("Fals"));
+    EXPECT_EQ(ro.sortAscending, QString::fromUtf8("Sortare crescătoare"));
+    EXPECT_EQ(ro.resetLayout, QString::fromUtf8("Aranjamentul inițial"));
     EXPECT_EQ(ro.ok, QStringLiteral("OK"));
     EXPECT_EQ(ro.cancel, QString::fromUtf8("Anulează"));
     EXPECT_EQ(ro.open, QString::fromUtf8("Deschide"));
@@ -83,6 +90,7 @@ TEST(Translations, RomanianUnderRoRoAndEnglishUnderC) {
     EXPECT_EQ(c.filterBox, QStringLiteral("Nume contains 'a' and activ contains 'd'"));
     EXPECT_EQ(c.yes, QStringLiteral("True"));
     EXPECT_EQ(c.no, QStringLiteral("False"));
+    EXPECT_EQ(c.sortAscending, QStringLiteral("Sort Ascending"));
     EXPECT_EQ(c.cancel, QStringLiteral("Cancel"));
     EXPECT_EQ(c.save, QStringLiteral("Save"));
 }

@@ -127,38 +127,9 @@ public:
     explicit TextFolder(bool withoutMarks) : m_withoutMarks(withoutMarks) {}
 
     void append(std::string& out, std::string_view text) {
-        const std::size_t n = text.size();
-        std::size_t k = 0;
-        while (k < n) {
-            if (k + 8 <= n) {
-                std::uint64_t word;
-                std::memcpy(&word, text.data() + k, 8);
-                if ((word & kHighBits) == 0) {
-                    word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
-                    out.append(reinterpret_cast<const char*>(&word), 8);
-                    k += 8;
-                    continue;
-                }
-            }
-            const auto b = static_cast<unsigned char>(text[k]);
-            if (b < 0x80) {
-                out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
-                ++k;
-                continue;
-            }
-            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            length = std::min(length, n - k);
-            std::uint32_t key = 0;
-            std::memcpy(&key, text.data() + k, length);
-            Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
-            if ((slot.key != key || slot.length != length) && !remember(slot, key, text.substr(k, length))) {
-                out += static_cast<char>(b); // not UTF-8: the byte stays, the next is looked at on its own
-                ++k;
-                continue;
-            }
-            out.append(slot.folded.data(), slot.foldedLength);
-            k += length;
-        }
+        const auto end = static_cast<std::uint32_t>(text.size());
+        foldColumn(text, &end, 1, m_scratch, m_scratchEnds);
+        out += m_scratch;
     }
 
     // Folds every text of a column (UTF-8 bytes with end offsets) into `bytes` with their new ends.
@@ -254,6 +225,8 @@ private:
 
     bool m_withoutMarks;
     std::array<Remembered, 256> m_remembered{};
+    std::string m_scratch;
+    std::vector<std::uint32_t> m_scratchEnds;
 };
 
 // The filter's form of a text: without letter case and diacritics.
