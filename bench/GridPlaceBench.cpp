@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         };
         const double copy = best(select, [&] { grid->copySelection(); });
+        const double build = best(select, [&] { delete grid->selectionMimeData(); });
+        std::printf("(the clipboard's data alone: %.1f ms)\n", build);
         std::unique_ptr<QMimeData> mime(grid->selectionMimeData());
         std::printf("(%d rows copied: %lld characters of text, %lld of HTML)\n", selected,
                     static_cast<long long>(mime->text().size()), static_cast<long long>(mime->html().size()));
