@@ -62,7 +62,8 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
     ui::GridModel source(flat);
-    for (const auto& [column, name] : {std::pair{kAirline, "compania_aeriana"}, std::pair{kUdf3, "udf_3"}}) {
+    for (const auto& [column, name] : {std::pair{kAirline, "compania_aeriana"}, std::pair{kUdf3, "udf_3"},
+                                       std::pair{kPaymentId, "payment_id"}}) {
         auto codePoints = freshGrid(QLocale::c());
         const double bytes = millis([&] { codePoints->sortBy(column, Qt::AscendingOrder); });
         codePoints.reset();
