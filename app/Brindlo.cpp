@@ -2,6 +2,7 @@
 // the main window is closed. Nothing of the session is saved at exit.
 #include "app/Startup.h"
 #include "app/u_fMenuCheckout.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     // The application title is never set: it stays what the executable's file name gives. The main
     // window quits the program itself when it is closed (see TfMenuCheckout::closeEvent).
     QApplication::setQuitOnLastWindowClosed(false);
+    // The texts the program and Qt's dialogs draw themselves follow the user's language.
+    brindlo::ui::installTranslations(QLocale::system());
 
     ApplicationObjects objects;
     fMenuCheckout->show();

@@ -6,7 +6,7 @@
 // Usage: brindlo-bench-cauta HOST PORT DATABASE START-DATE   (password in PGPASSWORD)
 #include "checkout/u_fCheckoutLog.h"
 #include "pg/Connection.h"
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

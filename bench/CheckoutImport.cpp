@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     sheet::SpreadsheetContent spreadsheet;
     const auto start = std::chrono::steady_clock::now();
     ui::runHandler(nullptr, [&] {
-        checkout::importCheckoutReport(conKiv, list, spreadsheet, [] {}, nullptr,
-                                       platform::regionalSettingsForLocale("ro_RO"));
+        checkout::importCheckoutReport(
+            conKiv, list, spreadsheet, [] {}, nullptr, platform::regionalSettingsForLocale("ro_RO"));
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& box : answers.shown)

@@ -47,6 +47,9 @@ pg::ColumnTable makeCheckoutTable(std::size_t rows) {
                                         {"Capture", "Interchange Fee", nullptr}}};
     const std::array<const char*, 4> currencies = {"EUR", "RON", "USD", "GBP"};
     const std::array<const char*, 4> airlines = {"TAROM", "Blue Air", "Wizz Air", "Compania Aeriană Română"};
+    // The agency's town after the reference, written with and without diacritics.
+    const std::array<const char*, 8> towns = {"București", "Cluj-Napoca", "Iași",      "Timișoara",
+                                              "Constanța", "Brașov",      "Bucuresti", "Târgu Mureș"};
     const std::int64_t start = pg::Column::microsecondsOf(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
     const std::int64_t firstDay = QDate(2026, 1, 2).toJulianDay();
     std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
@@ -71,7 +74,7 @@ pg::ColumnTable makeCheckoutTable(std::size_t rows) {
         col(3).appendText(pair.breakdown);
         col(4).appendNumber(
             static_cast<double>(static_cast<std::int64_t>((r >> 16) % 5'000'000) - 1'000'000) / 100.0);
-        std::snprintf(buffer, sizeof buffer, "REF-%07zu", i % 250'000);
+        std::snprintf(buffer, sizeof buffer, "REF-%07zu %s", i % 250'000, towns[(r >> 44) % towns.size()]);
         col(5).appendText(buffer);
         (r >> 40) % 3 == 0 ? col(6).appendNull() : col(6).appendText("web");
         const std::int64_t requested = start + static_cast<std::int64_t>(i) * 2'000'000;

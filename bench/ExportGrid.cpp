@@ -7,7 +7,7 @@
 //        (QT_QPA_PLATFORM=offscreen when there is no display)
 #include "checkout/TransactionExport.h"
 #include "pg/ColumnTable.h"
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,8 +8,9 @@
 //                                                       picture file, saves the window and quits
 #include "bench/CheckoutTable.h"
 #include "checkout/TransactionGrid.h"
-#include "widgets/GridModel.h"
-#include "widgets/GridView.h"
+#include "widgets/Translations.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 
 using namespace brindlo;
 
@@ -37,7 +40,68 @@ void report(const char* what, double grid, double proxy) {
     std::printf("%-48s grid %9.1f ms   proxy %9.1f ms   proxy/grid %7.1f\n", what, grid, proxy, proxy / grid);
 }
 
-constexpr int kActionType = 2, kPaymentId = 4, kAirline = 9;
+constexpr int kRequestedOn = 0, kActionType = 2, kPaymentId = 4, kUdf2 = 7, kUdf3 = 8, kAirline = 9;
+
+// Romanian order and the accent-blind filter, each on a grid of its own so that every sort builds its
+// column's ranks afresh: a sort in Romanian order against QSortFilterProxyModel sorting locale-aware
+// on the same model and against the code point order the grid sorted by before (the C locale), the
+// filter typed letter by letter, a sort on two columns.
+void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSettings& settings, bool gridOnly) {
+    const QLocale romanian(QStringLiteral("ro_RO"));
+    auto freshGrid = [&](const QLocale& locale) {
+        auto grid = std::make_unique<ui::DataGrid>();
+        grid->setRegionalSettings(settings);
+        grid->setSortLocale(locale);
+        grid->setColumns(checkout::transactionGridColumns());
+        grid->setTable(&table);
+        grid->resize(1280, 600);
+        return grid;
+    };
+    ui::GridView flat;
+    flat.setColumns(checkout::transactionGridColumns());
+    flat.setRegionalSettings(settings);
+    flat.setTable(&table);
+    ui::GridModel source(flat);
+    for (const auto& [column, name] : {std::pair{kAirline, "compania_aeriana"}, std::pair{kUdf3, "udf_3"},
+                                       std::pair{kPaymentId, "payment_id"}}) {
+        auto codePoints = freshGrid(QLocale::c());
+        const double bytes = millis([&] { codePoints->sortBy(column, Qt::AscendingOrder); });
+        codePoints.reset();
+        auto grid = freshGrid(romanian);
+        const double ro = millis([&] { grid->sortBy(column, Qt::AscendingOrder); });
+        double proxy = 1.0;
+        if (!gridOnly) {
+            QSortFilterProxyModel sorter;
+            sorter.setSourceModel(&source);
+            sorter.setSortLocaleAware(true);
+            proxy = millis([&] {
+                sorter.sort(column, Qt::AscendingOrder);
+                sorter.rowCount();
+            });
+        }
+        const std::string what = std::string("sort by ") + name + ", Romanian order";
+        report(what.c_str(), ro, proxy);
+        std::printf("%-48s grid %9.1f ms   Romanian/code point %5.2f\n",
+                    (std::string("sort by ") + name + ", code point order").c_str(), bytes, ro / bytes);
+    }
+
+    // "bucuresti" typed into udf_2's filter cell letter by letter (the first keystroke folds the column).
+    auto grid = freshGrid(romanian);
+    const QString typed = QStringLiteral("bucuresti");
+    for (qsizetype i = 1; i <= typed.size(); ++i) {
+        const double ms = millis([&] { grid->setFilterText(kUdf2, typed.left(i)); });
+        const std::string what =
+            "accent-blind filter keystroke \"" + typed.left(i).toStdString() + "\" (udf_2)";
+        std::printf("%-48s grid %9.1f ms\n", what.c_str(), ms);
+    }
+    std::printf("filter rows left: %d\n", grid->viewRowCount());
+
+    auto twoColumns = freshGrid(romanian);
+    const double two = millis([&] {
+        twoColumns->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::AscendingOrder}});
+    });
+    std::printf("%-48s grid %9.1f ms\n", "sort by compania_aeriana, then requested_on_utc", two);
+}
 
 int show(std::size_t rows, const char* picture) {
     const pg::ColumnTable table = bench::makeCheckoutTable(rows);
@@ -69,7 +133,7 @@ int show(std::size_t rows, const char* picture) {
     grid->setTable(&table);
     grid->setFilterText(kPaymentId, QStringLiteral("K7"));
     grid->setGrouping({kActionType, 3});
-    grid->sortBy(6, Qt::DescendingOrder);
+    grid->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::DescendingOrder}});
     grid->setGroupExpanded(0, true);
     grid->setGroupExpanded(1, true);
     grid->setFocusedViewRow(3);
@@ -94,8 +158,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int first = showing ? 2 : 1;
     const std::size_t rows = argc > first ? std::strtoull(argv[first], nullptr, 10) : 1'000'000;
-    if (showing)
+    if (showing) {
+        ui::installTranslations(QLocale::system());
         return show(rows ? rows : 20'000, argc > first + 1 ? argv[first + 1] : nullptr);
+    }
 
     // BRINDLO_BENCH_GRID_ONLY=1: the grid's side alone (for profiling).
     const bool gridOnly = qEnvironmentVariableIntValue("BRINDLO_BENCH_GRID_ONLY") != 0;
@@ -220,5 +286,9 @@ int main(int argc, char** argv) {
     });
     report("focus and show the last row", gridLast, proxyLast);
     std::printf("focused record %d of %zu\n", grid.focusedRecord(), table.rowCount());
+
+    // The proxy's locale-aware sort follows the default locale, as does the grid.
+    QLocale::setDefault(QLocale(QStringLiteral("ro_RO")));
+    romanianOrder(table, settings, gridOnly);
     return 0;
 }

@@ -3,9 +3,9 @@
 #include "platform/AppDataFolders.h"
 #include "platform/NumericLocale.h"
 #include "platform/ShellOpen.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/WaitCursor.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QDir>
 #include <QFile>

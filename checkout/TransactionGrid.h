@@ -1,7 +1,7 @@
 #pragma once
 // The columns of the transaction grid of the Checkout window: what the window shows and what the export
 // (from the window or the command line) writes.
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 namespace brindlo::checkout {
 

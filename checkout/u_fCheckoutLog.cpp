@@ -3,13 +3,15 @@
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
 #include "platform/RegionalSettings.h"
+#include "session/Config.h"
 #include "session/u_dmCon.h"
 #include "ui_u_fCheckoutLog.h"
 #include "widgets/Anchors.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FitText.h"
 #include "widgets/WaitCursor.h"
+#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/LayoutStore.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -178,12 +180,20 @@ void TfCheckoutLog::setUpGrids() {
     ui->cxGrid1->setColumns(brindlo::checkout::transactionGridColumns());
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
+    ui->cxGrid1->setRecordKey({QStringLiteral("uuid_log")});
     ui->cxGrid2->setColumns(lineColumns());
     ui->cxGrid2->setGroupByBoxVisible(false);
     ui->cxGrid2->setTable(&m_data->dsDocPozComercial().table());
+    ui->cxGrid2->setRecordKey({QStringLiteral("scv")}, {QStringLiteral("data_doc"), QStringLiteral("tip_doc"),
+                                                        QStringLiteral("nr_doc")});
     if (dmCon)
         for (DataGrid* grid : {ui->cxGrid1, ui->cxGrid2})
             grid->setGridStyleSheet(dmCon->GridTableViewStyleSheetDevExpress);
+    // The user's column order, widths, hidden columns, sort and grouping, kept from one session to the
+    // next.
+    const QString layouts = brindlo::session::gridLayoutFilePath();
+    brindlo::ui::keepGridLayout(*ui->cxGrid1, layouts, QStringLiteral("TfCheckoutLog/cxGrid1"));
+    brindlo::ui::keepGridLayout(*ui->cxGrid2, layouts, QStringLiteral("TfCheckoutLog/cxGrid2"));
 }
 
 void TfCheckoutLog::bindEditors(QWidget* group, Query& query) {
@@ -235,8 +245,8 @@ void TfCheckoutLog::showCurrentRow(const Query& query) {
 void TfCheckoutLog::listChanged(Query::Change change) {
     Query& list = m_data->dsLogCheckout();
     if (change == Query::Change::Rows) {
-        // The grid shows the new rows; its focused row, which need not be the first record when the
-        // view is sorted or grouped, becomes the current transaction.
+        // The grid shows the new rows and keeps the user's place (the same transaction where it is
+        // still listed); its focused row becomes the current transaction, whose documents follow.
         {
             const QSignalBlocker quiet(ui->cxGrid1);
             ui->cxGrid1->reload();

@@ -8,7 +8,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "sheetimport/SheetImport.h"
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -11,17 +11,29 @@
 
 namespace brindlo::session {
 
-QString configFilePath() {
-    const QString overridden = qEnvironmentVariable("BRINDLO_CONFIG");
-    if (!overridden.isEmpty())
-        return overridden;
+namespace {
+
+// Brindlo's folder in the user's configuration folder.
+QString userConfigFolder() {
 #ifdef _WIN32
     const QString folder = platform::roamingAppDataFolder();
 #else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 #endif
-    return platform::joinFolderAndFile(platform::joinFolderAndFile(folder, QStringLiteral("Brindlo")),
-                                       QStringLiteral("Brindlo.ini"));
+    return platform::joinFolderAndFile(folder, QStringLiteral("Brindlo"));
+}
+
+} // namespace
+
+QString configFilePath() {
+    const QString overridden = qEnvironmentVariable("BRINDLO_CONFIG");
+    if (!overridden.isEmpty())
+        return overridden;
+    return platform::joinFolderAndFile(userConfigFolder(), QStringLiteral("Brindlo.ini"));
+}
+
+QString gridLayoutFilePath() {
+    return platform::joinFolderAndFile(userConfigFolder(), QStringLiteral("GridLayouts.ini"));
 }
 
 namespace {

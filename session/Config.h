@@ -41,6 +41,11 @@ struct SessionConfig {
 // (Windows: %APPDATA%; elsewhere ${XDG_CONFIG_HOME:-~/.config}).
 QString configFilePath();
 
+// The file in which the work windows keep the user's grid layouts: GridLayouts.ini in Brindlo's folder
+// of the user's configuration folder, whatever $BRINDLO_CONFIG says (a configuration file may be
+// shared by every user of a machine; the layouts are each user's own).
+QString gridLayoutFilePath();
+
 // Reads the file; a missing or unreadable file, a missing or empty required key, a bad port, an sslmode
 // that libpq does not know or an sslrootcert that names no readable PEM certificate file is a
 // SessionError naming the file and the key. A relative sslrootcert is taken from the file's folder.

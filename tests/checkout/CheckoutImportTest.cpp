@@ -3,7 +3,7 @@
 #include "checkout/CheckoutImport.h"
 #include "sheetimport/SheetImport.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
-#include "tests/sheetimport/WrittenWorkbook.h"
+#include "tests/checkout/ReportWorkbook.h"
 #include "widgets/Dialogs.h"
 
 #include <QFile>
@@ -17,56 +17,6 @@ namespace brindlo::test {
 namespace {
 
 using checkout::TransactionList;
-using sheet::test::WrittenWorkbook;
-
-const char* const kHeaders[] = {"Entity",
-                                "Action Type",
-                                "Payment ID",
-                                "Holding Currency",
-                                "Breakdown Type",
-                                "Holding Currency Amount",
-                                "UDF 2",
-                                "UDF 3",
-                                "Requested On UTC",
-                                "Processed On UTC",
-                                "Compania Aeriana",
-                                "Nr bilet"};
-
-struct ReportRow {
-    const char* payment;
-    double amount;
-    const char* amountText = nullptr; // written as a text cell instead of the number when set
-};
-
-// A report workbook: the header (with `headerB` in column B) and one row per entry.
-void writeReport(const QString& path, std::initializer_list<ReportRow> rows,
-                 const char* headerB = "Action Type") {
-    WrittenWorkbook book(path.toStdString());
-    lxw_worksheet* sheet = book.addSheet();
-    lxw_format* dateTime = book.numberFormat("dd.mm.yyyy hh:mm:ss");
-    for (int c = 0; c < 12; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), c == 1 ? headerB : kHeaders[c], nullptr);
-    lxw_row_t r = 1;
-    for (const ReportRow& row : rows) {
-        worksheet_write_string(sheet, r, 0, "Brindlo Travel SRL", nullptr);
-        worksheet_write_string(sheet, r, 1, "Capture", nullptr);
-        worksheet_write_string(sheet, r, 2, row.payment, nullptr);
-        worksheet_write_string(sheet, r, 3, "EUR", nullptr);
-        worksheet_write_string(sheet, r, 4, "Gross", nullptr);
-        if (row.amountText)
-            worksheet_write_string(sheet, r, 5, row.amountText, nullptr);
-        else
-            worksheet_write_number(sheet, r, 5, row.amount, nullptr);
-        worksheet_write_string(sheet, r, 6, "REZ-1", nullptr);
-        worksheet_write_string(sheet, r, 7, "Pasager: Ștefan Țăranu", nullptr);
-        worksheet_write_number(sheet, r, 8, 46086.5 + r, dateTime); // 2026-03-05 12:00 + r days
-        worksheet_write_number(sheet, r, 9, 46086.5 + r + 1.0 / 24, dateTime);
-        worksheet_write_string(sheet, r, 10, "TAROM", nullptr);
-        worksheet_write_string(sheet, r, 11, "0281234567890", nullptr);
-        ++r;
-    }
-    book.close();
-}
 
 class CheckoutCommands : public CompanyDatabaseTest {
 protected:

@@ -8,9 +8,9 @@
 #include "session/u_frmLogin.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/session/SessionTestSupport.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -205,18 +205,19 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     EXPECT_TRUE(editor("cxDBTextEditComercial_nr_doc").isEmpty());
     grid.setGrouping({});
 
-    // "Cauta" again: the grid keeps its sort on the new rows and focuses its first row, p3, whose
-    // record is not the list's first; the current transaction and the memo follow it.
+    // "Cauta" again: the grid keeps its sort on the new rows. The focused transaction, p1, is gone: the
+    // focus goes to the row now at its place in the view, else the last, p2, which is the list's first
+    // record; the current transaction and its documents follow it.
     connection->execute("delete from log_checkout where payment_id = 'p1'");
     QTest::mouseClick(child<QPushButton>(window.get(), "ButtonCauta"), Qt::LeftButton);
     EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")),
               (QStringList{QStringLiteral("p3"), QStringLiteral("p2")}));
-    EXPECT_EQ(grid.focusedRecord(), 1);
-    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 1);
+    EXPECT_EQ(grid.focusedRecord(), 0);
+    EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 0);
+    EXPECT_EQ(editor("cxDBTextEditComercial_nr_doc"), QStringLiteral("C-p2"));
+    grid.setFocusedRecord(1);
     EXPECT_EQ(child<QPlainTextEdit>(window.get(), "cxDBMemo1")->toPlainText(),
               QStringLiteral("Partener inexistent"));
-    grid.setFocusedRecord(0);
-    EXPECT_EQ(editor("cxDBTextEditComercial_nr_doc"), QStringLiteral("C-p2"));
 }
 
 TEST_F(CheckoutWindowOnData, ADatabaseErrorShowsTheErrorBoxAndTheWindowStaysUsable) {

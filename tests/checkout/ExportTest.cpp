@@ -14,8 +14,8 @@
 #include "tests/pg/PgTestSupport.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/TestEnvironment.h"
-#include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace brindlo;
@@ -95,6 +96,17 @@ TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing) {
         EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }),
                   QString::fromLatin1(c.message).arg(path));
     }
+}
+
+TEST(Config, TheGridLayoutsAreTheUsersOwnWhereverTheConfigurationFileIs) {
+    const QString own = session::gridLayoutFilePath();
+    EXPECT_TRUE(own.endsWith(QStringLiteral("/Brindlo/GridLayouts.ini")) ||
+                own.endsWith(QStringLiteral("\\Brindlo\\GridLayouts.ini")))
+        << own.toStdString();
+    EXPECT_EQ(QFileInfo(own).absolutePath(), QFileInfo(session::configFilePath()).absolutePath());
+    qputenv("BRINDLO_CONFIG", QByteArray("/etc/brindlo/Brindlo.ini")); // shared by every user
+    EXPECT_EQ(session::gridLayoutFilePath(), own);
+    qunsetenv("BRINDLO_CONFIG");
 }
 
 TEST(RememberedLogin, RoundTripsAndRejectsAFileThatIsNotOne) {

@@ -1,7 +1,7 @@
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
-#include "widgets/GridModel.h"
-#include "widgets/GridView.h"
+#include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>
@@ -404,7 +404,7 @@ TEST(GridView, FilterFoldsCaseAlikeWhateverTheColumnHolds) {
          {"alpha-beta-GAMMA", "delta-epsilon-zeta-Gamma", "eta"},
          "gamma",
          {0, 1}},
-        {"beyond ASCII", {"alpha-beta-ȚARĂ", "delta-epsilon-țară", "Ţara"}, "țară", {0, 1}},
+        {"beyond ASCII", {"alpha-beta-ȚARĂ", "delta-epsilon-țară", "Ţara", "Tara"}, "țară", {0, 1, 2, 3}},
         {"a letter whose folding is longer",
          {"ȘTEFAN-ẞ-ANNA", "ștefan-ß-anna", "ȘTEFAN"},
          "ștefan-ß",

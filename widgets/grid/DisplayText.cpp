@@ -1,6 +1,6 @@
-#include "widgets/DisplayText.h"
+#include "widgets/grid/DisplayText.h"
 
-#include "widgets/DataGrid.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QDate>
 #include <QTime>
@@ -146,7 +146,9 @@ void appendDisplayText(std::string& out, const pg::Column& column, std::size_t r
             appendInteger(out, column.integer(row));
         return;
     case FieldKind::Boolean:
-        out += column.integer(row) != 0 ? "True" : "False";
+        out += (column.integer(row) != 0 ? DataGrid::tr("True", "a boolean cell")
+                                         : DataGrid::tr("False", "a boolean cell"))
+                   .toStdString();
         return;
     case FieldKind::Date:
         if (format == DisplayFormat::DateTime)

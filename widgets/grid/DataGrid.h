@@ -10,14 +10,17 @@
 // keystroke in the filter row, a sort or a grouping stays quick on a million rows.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
-#include "widgets/GridStyleSheet.h"
+#include "widgets/grid/GridStyleSheet.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QTableView;
 
 namespace brindlo::ui {
@@ -35,6 +38,18 @@ struct GridColumn {
     int width = 64;  // pixels
     DisplayFormat format = DisplayFormat::Text;
 };
+
+// One column of a sort: the grid column and its direction.
+struct SortKey {
+    int gridColumn = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const SortKey&) const = default;
+};
+
+// The sort after a click on a column's header with these keyboard modifiers: alone (the other way
+// when it already is the only key), Shift adds it at the end (or turns its direction where it stands),
+// Ctrl takes it out.
+QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers);
 
 // The text a cell shows (plain C++, also used by the export and by the filter row).
 QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
@@ -58,11 +73,18 @@ public:
     void setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet);
 
     // The grid reads the table in place. After the table's contents change call reload(): sort,
-    // filter, grouping, column order and widths are kept and applied to the new rows; the focus
-    // goes to the first view row (focusedRecordChanged is emitted). nullptr: an empty grid.
+    // filter, grouping, column order and widths are kept and applied to the new rows, and so is the
+    // user's place: the focused record (found again by the record key, see setRecordKey; if it is gone,
+    // the row now at the same place in the view, else the last), the expanded groups (by their values)
+    // and the scroll position. focusedRecordChanged is emitted. setTable starts at the first view row.
+    // nullptr: an empty grid.
     void setTable(const pg::ColumnTable* table);
     const pg::ColumnTable* table() const;
     void reload();
+    // The fields that identify a record across reloads, and the fields that must keep their values for
+    // the place to be kept at all (the document whose lines the grid shows). Fields of the table; none:
+    // the place is kept by position.
+    void setRecordKey(const QStringList& keyFields, const QStringList& scopeFields = {});
 
     int focusedRecord() const;         // table row of the focused data row, -1 if none
     bool setFocusedRecord(int record); // false when the record is not in the view
@@ -74,13 +96,28 @@ public:
     void setFilterText(int gridColumn, const QString& text); // gridColumn: index in setColumns
     QString filterText(int gridColumn) const;
     void clearFilters();
-    void sortBy(int gridColumn, Qt::SortOrder order); // stable; within groups
+    // Sorting is stable and within groups; text columns follow the collation of the sort locale (the
+    // default locale unless set), letter case aside.
+    void sortBy(int gridColumn, Qt::SortOrder order); // by one column
+    void setSortKeys(const QList<SortKey>& keys);     // most significant first
+    QList<SortKey> sortKeys() const;
     void clearSort();
-    int sortColumn() const; // -1 when unsorted
+    int sortColumn() const; // the first sort column, -1 when unsorted
     Qt::SortOrder sortOrder() const;
+    void setSortLocale(const QLocale& locale);
     void setGrouping(QList<int> gridColumns); // outermost level first; {} ungroups
     QList<int> grouping() const;
     void moveColumn(int fromVisual, int toVisual);
+    // The layout: the grid columns in visual order (hidden ones included), widths, hidden columns.
+    QList<int> visualOrder() const;
+    void setVisualOrder(const QList<int>& gridColumns); // those named first, in that order
+    int columnWidth(int gridColumn) const;
+    void setColumnWidth(int gridColumn, int width);
+    void setColumnHidden(int gridColumn, bool hidden); // a grouped column is hidden whatever this says
+    bool isColumnHidden(int gridColumn) const;         // hidden by the user
+    void bestFit(int gridColumn);                      // the width that shows its texts whole
+    void bestFitAll();
+    void resetLayout(); // the designed columns, widths and order, all shown, no sort, no grouping
     void expandAll();
     void collapseAll();
 
@@ -123,6 +160,17 @@ public:
     // Expands or collapses the group row at that index of the rows the user sees.
     void setGroupExpanded(int index, bool expanded);
     bool isGroupExpanded(int index) const;
+
+    // Rows are selected as in other grids (Shift/Ctrl+click, Shift+arrows, Ctrl+A); the focused row
+    // stays the current record. Ctrl+C copies the selected rows (the focused row when none is
+    // selected), their visible columns in view order under a line of captions, with the texts the
+    // cells show: as tab-separated text and as an HTML table, which a spreadsheet pastes as cells.
+    QList<int> selectedViewRows() const;  // in view order
+    QMimeData* selectionMimeData() const; // the caller owns it
+    void copySelection();
+    // The filter cell of a column gets the keyboard focus (Ctrl+F, or Up on the first row); -1: the
+    // first column in sight. Escape clears the cell, Down or Enter goes back to the rows.
+    void focusFilterRow(int gridColumn);
 
     QTableView* tableView() const;
 

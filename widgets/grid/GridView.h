@@ -4,21 +4,43 @@
 // group rows) over the table's rows; the table itself is only read.
 //
 // Per grid column the view keeps, from the first time it needs them until the table is reloaded, the
-// case-folded display texts (for the filter) and a rank per row (the place of the row's value among
-// the column's distinct values, nulls first) that sorting and grouping compare. A sort or a grouping
-// is then a few stable counting sorts over the ranks, and a keystroke that extends a filter re-tests
-// only the rows that passed before.
-#include "widgets/DataGrid.h"
+// folded display texts (for the filter: without letter case and diacritics) and a rank per row (the
+// place of the row's value among the column's distinct values, nulls first) that sorting and grouping
+// compare. Text ranks follow the collation of the sort locale (letter case aside); under the C locale
+// they follow the code points. A sort on several columns or a grouping is then a few stable counting
+// sorts over the ranks, and a keystroke that extends a filter re-tests only the rows that passed before.
+#include "widgets/grid/DataGrid.h"
 
+#include <QCollator>
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace brindlo::ui {
+
+// Folded display texts of one grid column, as UTF-8 with end offsets; a text column that folding
+// leaves unchanged is used in place.
+struct FoldedTexts {
+    std::string_view bytes;
+    const std::uint32_t* ends = nullptr;
+    std::string ownBytes;
+    std::vector<std::uint32_t> ownEnds;
+    std::string_view at(std::size_t row) const {
+        const std::uint32_t begin = row == 0 ? 0 : ends[row - 1];
+        return bytes.substr(begin, ends[row] - begin);
+    }
+    void useOwn() {
+        bytes = ownBytes;
+        ends = ownEnds.data();
+    }
+};
 
 class GridView {
 public:
@@ -32,6 +54,9 @@ public:
     const pg::ColumnTable* table() const { return m_table; }
     void setRegionalSettings(const platform::RegionalSettings& settings);
     const platform::RegionalSettings& regionalSettings() const { return m_settings; }
+    // The locale whose collation orders text columns; the default locale (QLocale()) at first.
+    void setSortLocale(const QLocale& locale);
+    QLocale sortLocale() const { return m_collator.locale(); }
     // The table's rows changed: drop the caches, keep filter, sort and grouping, rebuild.
     void reload();
 
@@ -44,9 +69,15 @@ public:
     QString filterText(int gridColumn) const;
     bool hasFilter() const;
     void clearFilters();
-    void setSort(int gridColumn, Qt::SortOrder order); // gridColumn -1: table order
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // The sort, most significant column first; rows that tie on every key keep the table's order.
+    // Keys naming no column and later keys of a column already named are left out.
+    void setSortKeys(const QList<SortKey>& keys);
+    const QList<SortKey>& sortKeys() const { return m_sortKeys; }
+    void setSort(int gridColumn, Qt::SortOrder order); // one key; gridColumn -1: table order
+    int sortColumn() const { return m_sortKeys.isEmpty() ? -1 : m_sortKeys.front().gridColumn; }
+    Qt::SortOrder sortOrder() const {
+        return m_sortKeys.isEmpty() ? Qt::AscendingOrder : m_sortKeys.front().order;
+    }
     void setGrouping(const QList<int>& gridColumns);
     const QList<int>& grouping() const { return m_grouping; }
 
@@ -85,22 +116,6 @@ private:
         int first; // index in m_rows of its first data row
         int count;
     };
-    // The case-folded display texts of one grid column, as UTF-8 with end offsets; a text column that
-    // case folding leaves unchanged is used in place.
-    struct FoldedTexts {
-        std::string_view bytes;
-        const std::uint32_t* ends = nullptr;
-        std::string ownBytes;
-        std::vector<std::uint32_t> ownEnds;
-        std::string_view at(std::size_t row) const {
-            const std::uint32_t begin = row == 0 ? 0 : ends[row - 1];
-            return bytes.substr(begin, ends[row] - begin);
-        }
-        void useOwn() {
-            bytes = ownBytes;
-            ends = ownEnds.data();
-        }
-    };
     struct ColumnCache {
         bool foldedBuilt = false;
         FoldedTexts folded;
@@ -113,6 +128,19 @@ private:
     std::size_t rowCountOfTable() const;
     const FoldedTexts& folded(int gridColumn);
     const std::vector<std::uint32_t>& ranks(int gridColumn);
+    // Ranks of a text column in the collation (nulls 0); returns the number of ranks.
+    std::uint32_t collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank);
+    // Ranks from `first` on for these rows of a text column, in the collation.
+    std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
+                            std::vector<std::uint32_t>& rank, std::uint32_t first);
+    // Per ASCII character its weight in the collation (0: ignored), when the collation orders ASCII
+    // texts as the sequences of their characters' weights; found once per locale.
+    struct AsciiWeights {
+        bool valid = false;
+        std::array<std::uint8_t, 128> weight{};
+    };
+    const AsciiWeights& asciiWeights();
+    void useSortLocale(const QLocale& locale);
     void resolveColumns();
     void dropCaches();
     void recomputeFilter();
@@ -122,7 +150,9 @@ private:
     void rebuildGroups();
     void rebuildView();
     std::vector<std::uint32_t> groupKey(const Group& group) const;
+    std::vector<std::string> groupValues(const Group& group) const;
     bool expandedByState(const Group& group) const;
+    void findToggledGroupsAgain();
 
     QList<GridColumn> m_columns;
     std::vector<int> m_fieldOf; // table column of each grid column, -1 when none
@@ -130,11 +160,15 @@ private:
     platform::RegionalSettings m_settings;
     std::vector<ColumnCache> m_cache;
 
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QCollator m_collator;
+    bool m_codePointOrder = false; // the C locale: texts in the order of their code points
+    std::optional<AsciiWeights> m_asciiWeights;
+    QList<SortKey> m_sortKeys;
     QList<int> m_grouping;
     bool m_expandedByDefault = false;
-    std::set<std::vector<std::uint32_t>> m_toggled; // groups (by their key path) not in the default state
+    // The groups not in the default state: by their key path of ranks, each with the cell keys of its
+    // levels' values, by which a reload finds the group again under its new ranks.
+    std::map<std::vector<std::uint32_t>, std::vector<std::string>> m_toggled;
 
     std::vector<std::uint8_t> m_pass;      // per table row: 1 when it passes every filter
     std::vector<std::uint32_t> m_order;    // every table row in view order (sort and grouping)

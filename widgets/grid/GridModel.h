@@ -2,7 +2,7 @@
 // A read-only item model over the rows the data grid shows (GridView): one model row per view entry,
 // data rows and group rows alike, one model column per grid column in design order. Texts are made on
 // demand; nothing is kept per cell.
-#include "widgets/GridView.h"
+#include "widgets/grid/GridView.h"
 
 #include <QAbstractTableModel>
 

@@ -1,4 +1,4 @@
-#include "widgets/GridModel.h"
+#include "widgets/grid/GridModel.h"
 
 namespace brindlo::ui {
 

@@ -1,0 +1,15 @@
+#pragma once
+// A cell's value as bytes that are equal exactly when the values are: how the grid finds a record or a
+// group again after its table was reloaded, when row numbers and ranks no longer mean what they did.
+#include "pg/ColumnTable.h"
+
+#include <string>
+
+namespace brindlo::ui {
+
+// Writes the key of column[row] into `out` (reused, so that a scan over many rows allocates nothing).
+// A missing column (nullptr) gives the same key for every row.
+void cellKeyInto(const pg::Column* column, std::size_t row, std::string& out);
+std::string cellKey(const pg::Column* column, std::size_t row);
+
+} // namespace brindlo::ui

@@ -1,0 +1,220 @@
+#include "widgets/grid/ColumnHeader.h"
+
+#include "widgets/grid/DataGrid.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+
+namespace brindlo::ui {
+
+ColumnHeader::ColumnHeader(QWidget* parent, const GridLook& look)
+    : QHeaderView(Qt::Horizontal, parent), m_look(look) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setMinimumSectionSize(16);
+    viewport()->setAcceptDrops(true);
+    connect(this, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (!m_suppressClick && clicked)
+            clicked(logical);
+    });
+    connect(this, &QHeaderView::sectionResized, this, [this] { placeEditors(); });
+    connect(this, &QHeaderView::sectionMoved, this, [this] { placeEditors(); });
+    connect(this, &QHeaderView::geometriesChanged, this, [this] { placeEditors(); });
+}
+
+void ColumnHeader::setColumnCount(int count) {
+    qDeleteAll(m_editors);
+    m_editors.clear();
+    for (int i = 0; i < count; ++i) {
+        auto* editor = new QLineEdit(viewport());
+        editor->setObjectName(QStringLiteral("filter%1").arg(i));
+        editor->setFrame(false);
+        editor->setClearButtonEnabled(false);
+        editor->setToolTip(
+            DataGrid::tr("Type here to show only the rows whose cell in this column contains the text"));
+        connect(editor, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+            if (typed)
+                typed(i, text);
+        });
+        editor->installEventFilter(this);
+        m_editors.append(editor);
+    }
+    applyLook();
+    placeEditors();
+}
+
+void ColumnHeader::setEditorText(int logical, const QString& text) {
+    if (QLineEdit* e = editor(logical); e && e->text() != text)
+        e->setText(text);
+}
+
+void ColumnHeader::applyLook() {
+    setFont(m_look.headerFont);
+    for (QLineEdit* e : m_editors) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, m_look.filterBox);
+        pal.setColor(QPalette::Text, m_look.filterBoxText);
+        e->setPalette(pal);
+        e->setFont(m_look.contentFont);
+    }
+    updateGeometry();
+    placeEditors();
+}
+
+QSize ColumnHeader::sizeHint() const {
+    return QSize(QHeaderView::sizeHint().width(), captionHeight() + filterHeight());
+}
+
+void ColumnHeader::placeEditors() {
+    for (int logical = 0; logical < m_editors.size(); ++logical) {
+        QLineEdit* e = m_editors[logical];
+        if (logical >= count() || isSectionHidden(logical)) {
+            e->hide();
+            continue;
+        }
+        e->setGeometry(sectionViewportPosition(logical) + 1, captionHeight(), sectionSize(logical) - 2,
+                       filterHeight() - 1);
+        e->show();
+    }
+}
+
+void ColumnHeader::paintSection(QPainter* p, const QRect& rect, int logical) const {
+    const QRect caption(rect.left(), rect.top(), rect.width(), captionHeight());
+    p->fillRect(caption, m_look.header);
+    p->setPen(m_look.header.lighter(140));
+    p->drawLine(caption.topLeft(), caption.topRight());
+    p->drawLine(caption.topLeft(), caption.bottomLeft());
+    p->setPen(m_look.header.darker(140));
+    p->drawLine(caption.topRight(), caption.bottomRight());
+    p->drawLine(caption.bottomLeft(), caption.bottomRight());
+    const QRect filter(rect.left(), caption.bottom() + 1, rect.width(), rect.height() - caption.height());
+    p->fillRect(filter, m_look.filterBox);
+    p->setPen(m_look.gridLine);
+    p->drawLine(filter.topRight(), filter.bottomRight());
+    p->drawLine(filter.bottomLeft(), filter.bottomRight());
+
+    int textRight = caption.right() - 4;
+    const QList<SortKey> keys = sortKeys ? sortKeys() : QList<SortKey>();
+    const auto key = std::find_if(keys.begin(), keys.end(),
+                                  [logical](const SortKey& k) { return k.gridColumn == logical; });
+    if (key != keys.end()) {
+        const QRectF arrow(textRight - 9, caption.center().y() - 4, 9, 8);
+        paintArrow(p, arrow, key->order == Qt::AscendingOrder ? Qt::UpArrow : Qt::DownArrow,
+                   m_look.headerText);
+        textRight -= 14;
+        if (keys.size() > 1) {
+            // The column's place in the sort, small, before the arrow.
+            QFont small = m_look.headerFont;
+            small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+            p->setFont(small);
+            p->setPen(m_look.headerText);
+            const QString place = QString::number(key - keys.begin() + 1);
+            const int width = p->fontMetrics().horizontalAdvance(place);
+            p->drawText(QRect(textRight - width + 2, caption.top(), width, caption.height()), Qt::AlignCenter,
+                        place);
+            textRight -= width + 2;
+        }
+    }
+    p->setFont(m_look.headerFont);
+    p->setPen(m_look.headerText);
+    const QRect textRect(caption.left() + 4, caption.top(), textRight - caption.left() - 4, caption.height());
+    const QString text = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+}
+
+void ColumnHeader::mousePressEvent(QMouseEvent* event) {
+    m_pressed = -1;
+    if (event->button() == Qt::LeftButton && event->position().y() < captionHeight()) {
+        const int x = event->position().toPoint().x();
+        const int logical = logicalIndexAt(x);
+        // Not on a resize handle.
+        if (logical >= 0) {
+            const int left = sectionViewportPosition(logical);
+            if (x > left + 4 && x < left + sectionSize(logical) - 4) {
+                m_pressed = logical;
+                m_pressPos = event->position().toPoint();
+                m_pressGlobal = event->globalPosition().toPoint();
+            }
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void ColumnHeader::mouseMoveEvent(QMouseEvent* event) {
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && event->position().y() < -4) {
+        const int column = m_pressed;
+        m_pressed = -1;
+        // End the header's own press where it began, without a click.
+        QMouseEvent release(QEvent::MouseButtonRelease, m_pressPos, m_pressGlobal, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        m_suppressClick = true;
+        QHeaderView::mouseReleaseEvent(&release);
+        m_suppressClick = false;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(columnMime(column));
+        const QRect section(sectionViewportPosition(column), 0, sectionSize(column), captionHeight());
+        drag->setPixmap(viewport()->grab(section));
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void ColumnHeader::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressed = -1;
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void ColumnHeader::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(columnMimeType()) && event->source() != this)
+        event->acceptProposedAction();
+}
+
+void ColumnHeader::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(columnMimeType()) && event->source() != this)
+        event->acceptProposedAction();
+}
+
+void ColumnHeader::dropEvent(QDropEvent* event) {
+    const int column = columnOfMime(event->mimeData());
+    if (column < 0 || !droppedBack)
+        return;
+    const int at = visualIndexAt(event->position().toPoint().x());
+    event->acceptProposedAction();
+    droppedBack(column, at < 0 ? count() - 1 : at);
+}
+void ColumnHeader::contextMenuEvent(QContextMenuEvent* event) {
+    if (menuRequested)
+        menuRequested(logicalIndexAt(event->pos()), event->globalPos());
+    event->accept();
+}
+
+// Escape clears a filter cell; Down and Enter go back to the rows.
+bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
+    const int column = static_cast<int>(m_editors.indexOf(static_cast<QLineEdit*>(watched)));
+    if (column >= 0 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !m_editors[column]->text().isEmpty()) {
+            m_editors[column]->clear();
+            if (typed)
+                typed(column, QString());
+            return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            leftFilterRow) {
+            leftFilterRow();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
+}
+
+} // namespace brindlo::ui

@@ -1,0 +1,58 @@
+#pragma once
+// The column headers of the data grid with the filter row under them: a header click sorts, text typed
+// into a filter cell filters. A header dragged up out of the header row is offered to the group-by box;
+// a column dropped here from the group-by box is ungrouped.
+#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/GridLook.h"
+
+#include <QHeaderView>
+#include <QList>
+#include <functional>
+
+class QLineEdit;
+
+namespace brindlo::ui {
+
+class ColumnHeader : public QHeaderView {
+public:
+    std::function<void(int)> clicked; // a header click (sorting; the keyboard modifiers say how)
+    std::function<void(int, const QString&)> typed;        // text typed into a filter cell
+    std::function<void(int, int)> droppedBack;             // a grouped column dropped at a visual index
+    std::function<void(int, const QPoint&)> menuRequested; // the context menu of a header (-1: none)
+    std::function<void()> leftFilterRow;                   // Down or Enter in a filter cell
+    std::function<QList<SortKey>()> sortKeys; // each sorted column shows its direction, and its place
+                                              // when there are several
+
+    ColumnHeader(QWidget* parent, const GridLook& look);
+
+    void setColumnCount(int count);
+    QLineEdit* editor(int logical) const { return m_editors.value(logical); }
+    void setEditorText(int logical, const QString& text);
+    void applyLook();
+    int captionHeight() const { return QFontMetrics(m_look.headerFont).height() + 8; }
+    int filterHeight() const { return QFontMetrics(m_look.contentFont).height() + 6; }
+    QSize sizeHint() const override;
+
+    void placeEditors();
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // the filter cells' keys
+
+private:
+    const GridLook& m_look;
+    QList<QLineEdit*> m_editors;
+    int m_pressed = -1;
+    QPoint m_pressPos, m_pressGlobal;
+    bool m_suppressClick = false;
+};
+
+} // namespace brindlo::ui

@@ -1,0 +1,28 @@
+#pragma once
+// The bar under the data grid that shows the filter row's conditions, with a button that clears them
+// all; hidden while no column is filtered.
+#include "widgets/grid/GridLook.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace brindlo::ui {
+
+class FilterBox : public QWidget {
+public:
+    std::function<void()> cleared;
+
+    explicit FilterBox(QWidget* parent);
+
+    // One condition per filtered column: its caption and the text typed.
+    void setConditions(const QList<QPair<QString, QString>>& conditions);
+    void applyLook(const GridLook& look);
+
+private:
+    QLabel* m_text = nullptr;
+};
+
+} // namespace brindlo::ui

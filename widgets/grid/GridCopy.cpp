@@ -1,0 +1,106 @@
+#include "widgets/grid/GridCopy.h"
+
+#include "widgets/grid/DisplayText.h"
+#include "widgets/grid/GridView.h"
+
+#include <QMimeData>
+#include <algorithm>
+#include <string_view>
+
+namespace brindlo::ui {
+
+namespace {
+
+// The two texts built side by side, as UTF-8 (half the bytes of UTF-16 for these texts, and the
+// cells' own bytes taken as they are).
+struct Builder {
+    QByteArray text, html;
+
+    void cell(std::string_view value, bool first, std::string_view tag) {
+        if (!first)
+            text += '\t';
+        html += '<';
+        html.append(tag.data(), static_cast<qsizetype>(tag.size()));
+        html += '>';
+        // Only ASCII bytes need a change, and UTF-8 never uses them inside another character.
+        const auto special = [](char c) {
+            return c == '\t' || c == '\n' || c == '\r' || c == '<' || c == '>' || c == '&' || c == '"';
+        };
+        if (std::none_of(value.begin(), value.end(), special)) {
+            text.append(value.data(), static_cast<qsizetype>(value.size()));
+            html.append(value.data(), static_cast<qsizetype>(value.size()));
+        } else {
+            for (const char c : value) {
+                // One line per row and one cell per column whatever a value holds.
+                text += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+                switch (c) {
+                case '<':
+                    html += "&lt;";
+                    break;
+                case '>':
+                    html += "&gt;";
+                    break;
+                case '&':
+                    html += "&amp;";
+                    break;
+                case '"':
+                    html += "&quot;";
+                    break;
+                default:
+                    html += c;
+                }
+            }
+        }
+        html += "</";
+        html.append(tag.data(), static_cast<qsizetype>(tag.size()));
+        html += '>';
+    }
+    void endRow() {
+        text += '\n';
+        html += "</tr>\n";
+    }
+};
+
+} // namespace
+
+QMimeData* rowsMimeData(const GridView& view, const QList<DataGrid::ViewColumn>& columns,
+                        const QList<int>& rows) {
+    const platform::RegionalSettings& settings = view.regionalSettings();
+    Builder out;
+    out.html = "<html><head><meta charset=\"utf-8\"></head><body><table>\n<tr>";
+    for (int i = 0; i < columns.size(); ++i)
+        out.cell(columns[i].caption.toStdString(), i == 0, "th");
+    out.endRow();
+    std::string cell;
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        // Room for every row at once, as long as the first rows are (no copying as the texts grow).
+        if (constexpr qsizetype sample = 64; n == sample && rows.size() > 2 * sample) {
+            out.text.reserve(out.text.size() / sample * rows.size() * 5 / 4);
+            out.html.reserve(out.html.size() / sample * rows.size() * 5 / 4);
+        }
+        const DataGrid::ViewRow row = view.row(rows[n]);
+        out.html += "<tr>";
+        if (row.isGroup) {
+            out.cell(view.groupCaption(row).toStdString(), true, "td");
+            for (int i = 1; i < columns.size(); ++i)
+                out.cell({}, false, "td");
+        } else {
+            for (int i = 0; i < columns.size(); ++i) {
+                cell.clear();
+                if (columns[i].data)
+                    appendDisplayText(cell, *columns[i].data, static_cast<std::size_t>(row.record),
+                                      columns[i].format, settings);
+                out.cell(cell, i == 0, "td");
+            }
+        }
+        out.endRow();
+    }
+    out.html += "</table></body></html>\n";
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), out.text);
+    mime->setData(QStringLiteral("text/plain"), out.text);
+    mime->setData(QStringLiteral("text/html"), out.html);
+    return mime;
+}
+
+} // namespace brindlo::ui

@@ -1,0 +1,20 @@
+#pragma once
+// What Ctrl+C puts on the clipboard: rows of a grid's view, their columns as shown, under a line of
+// captions, with the texts the cells show; as tab-separated text (a tab or line break inside a value
+// becomes a space, so that each row is one line and each column one cell) and as an HTML table, which
+// spreadsheets paste as cells. A group row gives its caption in the first cell.
+#include "widgets/grid/DataGrid.h"
+
+#include <QList>
+
+class QMimeData;
+
+namespace brindlo::ui {
+
+class GridView;
+
+// `rows`: indexes of the view's rows, in the order to write them. The caller owns the result.
+QMimeData* rowsMimeData(const GridView& view, const QList<DataGrid::ViewColumn>& columns,
+                        const QList<int>& rows);
+
+} // namespace brindlo::ui

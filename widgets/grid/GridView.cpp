@@ -1,0 +1,1078 @@
+#include "widgets/grid/GridView.h"
+
+#include "widgets/grid/CellKey.h"
+#include "widgets/grid/DisplayText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace brindlo::ui {
+
+namespace {
+
+using pg::FieldKind;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+
+// Of the bytes of a word below 0x80, those strictly between m and n (0 <= m < n <= 128) get their
+// high bit set; the other bits are clear.
+constexpr std::uint64_t bytesBetween(std::uint64_t x, std::uint64_t m, std::uint64_t n) {
+    return ((kOnes * (127 + n) - (x & kOnes * 127)) & ~x & ((x & kOnes * 127) + kOnes * (127 - m))) &
+           kHighBits;
+}
+
+// Whether a text holds any byte beyond ASCII and, if not, any capital letter; eight bytes at a time.
+void scanCase(std::string_view text, bool& ascii, bool& capital) {
+    std::uint64_t high = 0, caps = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+        caps |= bytesBetween(word, 'A' - 1, 'Z' + 1);
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        high |= b;
+        caps |= (b >= 'A' && b <= 'Z') ? kHighBits : 0;
+    }
+    ascii = (high & kHighBits) == 0;
+    capital = caps != 0;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Whether a text is all ASCII; eight bytes at a time.
+bool isAscii(std::string_view text) {
+    bool ascii = true, capital = false;
+    scanCase(text, ascii, capital);
+    return ascii;
+}
+
+// Makes the ASCII capitals of a text small where it stands, eight bytes at a time.
+void lowerAsciiInPlace(std::string& text) {
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2; // a capital gets the 0x20 bit of its small letter
+        std::memcpy(text.data() + k, &word, 8);
+    }
+    for (; k < text.size(); ++k)
+        if (text[k] >= 'A' && text[k] <= 'Z')
+            text[k] = static_cast<char>(text[k] + ('a' - 'A'));
+}
+
+// The letter a character stands for when diacritics are ignored: a letter with a canonical
+// decomposition into a letter and combining marks is that letter ("ș", "ş" -> "s", "ấ" -> "a"), a
+// combining mark is nothing (0), a few letters with a stroke are the letter without it.
+char32_t withoutDiacritics(char32_t cp) {
+    for (int depth = 0; depth < 4; ++depth) {
+        if (QChar::category(cp) == QChar::Mark_NonSpacing)
+            return 0;
+        if (cp < 0xC0 || QChar::decompositionTag(cp) != QChar::Canonical)
+            break;
+        const QString parts = QChar::decomposition(cp);
+        if (parts.isEmpty() || parts.front().isSurrogate())
+            break;
+        bool marksAfter = true;
+        for (qsizetype i = 1; i < parts.size() && marksAfter; ++i)
+            marksAfter = parts[i].category() == QChar::Mark_NonSpacing;
+        if (!marksAfter) // Hangul syllables and the like
+            break;
+        cp = parts.front().unicode();
+    }
+    switch (cp) {
+    case U'\u0142': // ł
+        return U'l';
+    case U'\u0111': // đ
+        return U'd';
+    case U'\u00F8': // ø
+        return U'o';
+    case U'\u0131': // dotless i
+        return U'i';
+    case U'\u0127': // ħ
+        return U'h';
+    default:
+        return cp;
+    }
+}
+
+// Folds UTF-8 text for comparisons that ignore letter case (Unicode simple case folding) and, when
+// asked, diacritics too. Bytes that are not well-formed UTF-8 are kept as they are. ASCII goes eight
+// bytes at a time; the folded form of each other character is remembered, as the same few letters
+// come again and again.
+class TextFolder {
+public:
+    explicit TextFolder(bool withoutMarks) : m_withoutMarks(withoutMarks) {}
+
+    void append(std::string& out, std::string_view text) {
+        const auto end = static_cast<std::uint32_t>(text.size());
+        foldColumn(text, &end, 1, m_scratch, m_scratchEnds);
+        out += m_scratch;
+    }
+
+    // Folds every text of a column (UTF-8 bytes with end offsets) into `bytes` with their new ends.
+    void foldColumn(std::string_view all, const std::uint32_t* ends, std::size_t rows, std::string& bytes,
+                    std::vector<std::uint32_t>& newEnds) {
+        // Folding seldom lengthens a text (a few letters take one byte more), so the texts' own size
+        // is taken at first and grown when needed: fresh memory is costly to touch.
+        bytes.resize(all.size() + 64);
+        newEnds.resize(rows);
+        char* o = bytes.data();
+        char* limit = bytes.data() + bytes.size() - 8; // room for one word or character at a time
+        const char* in = all.data();
+        std::size_t p = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            const std::size_t end = ends[row];
+            while (p < end) {
+                if (o > limit) {
+                    const std::size_t at = static_cast<std::size_t>(o - bytes.data());
+                    bytes.resize(bytes.size() + bytes.size() / 4 + 64);
+                    o = bytes.data() + at;
+                    limit = bytes.data() + bytes.size() - 8;
+                }
+                if (p + 8 <= end) {
+                    std::uint64_t word;
+                    std::memcpy(&word, in + p, 8);
+                    if ((word & kHighBits) == 0) {
+                        word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                        std::memcpy(o, &word, 8);
+                        o += 8;
+                        p += 8;
+                        continue;
+                    }
+                }
+                const auto b = static_cast<unsigned char>(in[p]);
+                if (b < 0x80) {
+                    *o++ = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
+                    ++p;
+                    continue;
+                }
+                std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                length = std::min(length, end - p);
+                std::uint32_t key = 0;
+                std::memcpy(&key, in + p, length);
+                Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
+                if ((slot.key != key || slot.length != length) &&
+                    !remember(slot, key, std::string_view(in + p, length))) {
+                    *o++ = static_cast<char>(b);
+                    ++p;
+                    continue;
+                }
+                std::memcpy(o, slot.folded.data(), 4);
+                o += slot.foldedLength;
+                p += length;
+            }
+            newEnds[row] = static_cast<std::uint32_t>(o - bytes.data());
+        }
+        bytes.resize(static_cast<std::size_t>(o - bytes.data()));
+    }
+
+private:
+    struct Remembered {
+        std::uint32_t key = 0;
+        std::size_t length = 0; // 0: empty slot
+        std::array<char, 4> folded{};
+        std::size_t foldedLength = 0;
+    };
+
+    // Works out the folded form of one character; false when the bytes are not one.
+    bool remember(Remembered& slot, std::uint32_t key, std::string_view bytes) {
+        const auto b = static_cast<unsigned char>(bytes[0]);
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        char32_t cp = length == 4 ? b & 0x07 : length == 3 ? b & 0x0F : b & 0x1F;
+        bool valid = length > 0 && length == bytes.size();
+        for (std::size_t j = 1; valid && j < length; ++j) {
+            const auto c = static_cast<unsigned char>(bytes[j]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid)
+            return false;
+        char32_t f = QChar::toCaseFolded(cp);
+        if (m_withoutMarks)
+            f = withoutDiacritics(f);
+        std::string folded;
+        if (f != 0)
+            appendUtf8(folded, f);
+        slot.key = key;
+        slot.length = bytes.size();
+        slot.foldedLength = folded.size();
+        std::memcpy(slot.folded.data(), folded.data(), folded.size());
+        return true;
+    }
+
+    bool m_withoutMarks;
+    std::array<Remembered, 256> m_remembered{};
+    std::string m_scratch;
+    std::vector<std::uint32_t> m_scratchEnds;
+};
+
+// The filter's form of a text: without letter case and diacritics.
+std::string foldedText(const QString& text) {
+    std::string out;
+    const QByteArray utf8 = text.toUtf8();
+    TextFolder(true).append(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return out;
+}
+
+// Folded texts of a text column: the column's own bytes when folding changes nothing, the ASCII
+// capitals made small in a copy when it is all ASCII, else row by row.
+void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f) {
+    const std::string_view all = column.textBytes();
+    bool ascii = true, capital = false;
+    scanCase(all, ascii, capital);
+    if (ascii && !capital) {
+        f.bytes = all;
+        f.ends = column.textEnds().data();
+        return;
+    }
+    if (ascii) {
+        f.ownBytes.assign(all);
+        lowerAsciiInPlace(f.ownBytes);
+        f.ownEnds = column.textEnds();
+    } else {
+        TextFolder(withoutMarks)
+            .foldColumn(all, column.textEnds().data(), column.size(), f.ownBytes, f.ownEnds);
+    }
+    f.useOwn();
+}
+
+// The first eight bytes of a text as a number that orders as the bytes do.
+std::uint64_t prefixKey(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u);
+    return key;
+}
+
+// Sorts rows by their texts in byte order: on an eight-byte prefix after what every text has in
+// common ("pay_" of every payment id), then whole where the prefixes tie.
+void sortByBytes(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last,
+                 const FoldedTexts& f) {
+    if (first == last)
+        return;
+    std::size_t common = f.at(*first).size();
+    const std::string_view firstValue = f.at(*first);
+    for (auto it = first; it != last && common > 0; ++it) {
+        const std::string_view v = f.at(*it);
+        std::size_t k = 0;
+        while (k < common && k < v.size() && v[k] == firstValue[k])
+            ++k;
+        common = k;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        keyed.emplace_back(prefixKey(f.at(*it).substr(common)), *it);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].first == keyed[i].first)
+            ++j;
+        if (j - i > 1 && f.at(keyed[i].second).size() >= common + 8)
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(j),
+                      [&f](const auto& a, const auto& b) { return f.at(a.second) < f.at(b.second); });
+        i = j;
+    }
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        first[static_cast<std::ptrdiff_t>(i)] = keyed[i].second;
+}
+
+// Stable counting sort of `order` by `rank` (ranks below `distinct`), descending when asked.
+void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
+                  const std::vector<std::uint32_t>& rank, std::uint32_t distinct, bool descending) {
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(distinct) + 1, 0);
+    for (std::uint32_t row : order) {
+        const std::uint32_t r = rank[row];
+        ++start[(descending ? distinct - 1 - r : r) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    scratch.resize(order.size());
+    for (std::uint32_t row : order) {
+        const std::uint32_t r = rank[row];
+        scratch[start[descending ? distinct - 1 - r : r]++] = row;
+    }
+    order.swap(scratch);
+}
+
+// Ranks from a permutation sorted by key: equal neighbours share a rank.
+template <typename Equal>
+std::uint32_t assignRanks(const std::vector<std::uint32_t>& sorted, std::vector<std::uint32_t>& rank,
+                          Equal equal) {
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && !equal(sorted[i - 1], sorted[i]))
+            ++r;
+        rank[sorted[i]] = r;
+    }
+    return sorted.empty() ? 0 : r + 1;
+}
+
+} // namespace
+
+GridView::GridView() : m_settings(platform::systemRegionalSettings()) {
+    useSortLocale(QLocale());
+}
+GridView::~GridView() = default;
+
+std::size_t GridView::rowCountOfTable() const {
+    return m_table ? m_table->rowCount() : 0;
+}
+
+void GridView::setColumns(const QList<GridColumn>& columns) {
+    m_columns = columns;
+    m_cache.assign(static_cast<std::size_t>(columns.size()), ColumnCache());
+    m_sortKeys.clear();
+    m_grouping.clear();
+    m_toggled.clear();
+    reload();
+}
+
+void GridView::setTable(const pg::ColumnTable* table) {
+    m_table = table;
+    reload();
+}
+
+void GridView::setRegionalSettings(const platform::RegionalSettings& settings) {
+    m_settings = settings;
+    reload();
+}
+
+void GridView::useSortLocale(const QLocale& locale) {
+    m_collator = QCollator(locale);
+    // Letter case does not decide the order (nor the groups); rows that differ only in it keep the
+    // order of the table.
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_codePointOrder = locale.language() == QLocale::C;
+    m_asciiWeights.reset();
+}
+
+void GridView::setSortLocale(const QLocale& locale) {
+    useSortLocale(locale);
+    reload();
+}
+
+void GridView::resolveColumns() {
+    m_fieldOf.clear();
+    for (const GridColumn& c : m_columns)
+        m_fieldOf.push_back(m_table ? m_table->columnIndex(c.field) : -1);
+}
+
+void GridView::dropCaches() {
+    for (ColumnCache& c : m_cache) {
+        c.foldedBuilt = false;
+        c.folded = FoldedTexts();
+        std::vector<std::uint32_t>().swap(c.rank);
+        c.distinct = 0;
+    }
+}
+
+void GridView::reload() {
+    resolveColumns();
+    dropCaches();
+    recomputeFilter();
+    recomputeOrder();
+    findToggledGroupsAgain(); // their keys are ranks, which a reload renumbers
+    rebuildRows();
+}
+
+const pg::Column* GridView::columnData(int gridColumn) const {
+    const int field = m_fieldOf[static_cast<std::size_t>(gridColumn)];
+    return field < 0 ? nullptr : &m_table->column(field);
+}
+
+QString GridView::caption(int gridColumn) const {
+    const GridColumn& c = m_columns[gridColumn];
+    return c.caption.isEmpty() ? c.field : c.caption;
+}
+
+const FoldedTexts& GridView::folded(int gridColumn) {
+    ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    if (cache.foldedBuilt)
+        return cache.folded;
+    const std::size_t n = rowCountOfTable();
+    FoldedTexts& f = cache.folded;
+    const pg::Column* column = columnData(gridColumn);
+    const DisplayFormat format = m_columns[gridColumn].format;
+    if (!column) {
+        f.ownEnds.assign(n, 0u);
+        f.useOwn();
+    } else if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) {
+        foldTextColumn(*column, true, f);
+    } else {
+        // Neighbouring rows often hold the same value (a date, a currency): its text is worked out once.
+        TextFolder folder(true);
+        std::string text;
+        std::size_t previous = SIZE_MAX;
+        f.ownEnds.resize(n);
+        for (std::size_t row = 0; row < n; ++row) {
+            const std::uint32_t begin = static_cast<std::uint32_t>(f.ownBytes.size());
+            const bool same =
+                previous != SIZE_MAX && column->isNull(row) == column->isNull(previous) &&
+                (column->kind() == FieldKind::Double ? column->number(row) == column->number(previous)
+                                                     : column->integer(row) == column->integer(previous));
+            if (same) {
+                const std::uint32_t prevBegin = previous == 0 ? 0 : f.ownEnds[previous - 1];
+                f.ownBytes.append(f.ownBytes, prevBegin, begin - prevBegin);
+            } else {
+                text.clear();
+                appendDisplayText(text, *column, row, format, m_settings);
+                folder.append(f.ownBytes, text);
+            }
+            f.ownEnds[row] = static_cast<std::uint32_t>(f.ownBytes.size());
+            previous = row;
+        }
+        f.useOwn();
+    }
+    cache.foldedBuilt = true;
+    return f;
+}
+
+const GridView::AsciiWeights& GridView::asciiWeights() {
+    if (m_asciiWeights)
+        return *m_asciiWeights;
+    AsciiWeights w;
+    // Every character that counts (control characters are ignored), in the collation's order;
+    // characters the collation holds equal (a letter and its capital) share a weight.
+    const QString a = QStringLiteral("a");
+    std::vector<char16_t> chars;
+    for (char16_t c = 1; c < 128; ++c)
+        if (m_collator.compare(a + QChar(c), a) != 0)
+            chars.push_back(c);
+    std::stable_sort(chars.begin(), chars.end(), [this](char16_t x, char16_t y) {
+        return m_collator.compare(QString(QChar(x)), QString(QChar(y))) < 0;
+    });
+    std::uint8_t weight = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || m_collator.compare(QString(QChar(chars[i - 1])), QString(QChar(chars[i]))) != 0)
+            ++weight;
+        w.weight[chars[i]] = weight;
+    }
+    // The weights stand for the collation only where no two characters sort as one (as "ch" does in
+    // Czech): every text of two printable characters is checked against the collator.
+    struct Pair {
+        std::array<std::uint8_t, 2> key;
+        QString text;
+    };
+    std::vector<Pair> pairs;
+    for (char16_t x = 0x20; x < 0x7F; ++x)
+        for (char16_t y = 0x20; y < 0x7F; ++y)
+            pairs.push_back({{w.weight[x], w.weight[y]}, QString(QChar(x)) + QChar(y)});
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.key < q.key; });
+    w.valid = true;
+    for (std::size_t i = 1; i < pairs.size() && w.valid; ++i) {
+        const int c = m_collator.compare(pairs[i - 1].text, pairs[i].text);
+        w.valid = pairs[i - 1].key == pairs[i].key ? c == 0 : c < 0;
+    }
+    m_asciiWeights = w;
+    return *m_asciiWeights;
+}
+
+std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank) {
+    const std::size_t n = rowCountOfTable();
+    std::vector<std::uint32_t> rows; // the rows to rank: every row with a value, or one per distinct text
+    rows.reserve(n);
+    bool nulls = false;
+    for (std::uint32_t row = 0; row < n; ++row)
+        column.isNull(row) ? void(nulls = true) : rows.push_back(row);
+    // A column that repeats a few texts (an airline, a currency) ranks each distinct text once: when
+    // the first rows hold few distinct texts, the texts are gathered first.
+    std::vector<std::uint32_t> textOf; // per row of the table: its distinct text, with `distinctRows`
+    std::vector<std::uint32_t> distinctRows;
+    {
+        std::unordered_set<std::string_view> sample;
+        const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
+        for (std::size_t i = 0; i < sampled; ++i)
+            sample.insert(column.text(rows[i]));
+        if (sample.size() * 4 <= sampled) {
+            std::unordered_map<std::string_view, std::uint32_t> indexOf;
+            textOf.assign(n, 0);
+            for (const std::uint32_t row : rows) {
+                const auto [it, added] =
+                    indexOf.try_emplace(column.text(row), static_cast<std::uint32_t>(distinctRows.size()));
+                if (added)
+                    distinctRows.push_back(row);
+                textOf[row] = it->second;
+            }
+            rows.swap(distinctRows);
+        }
+    }
+    const std::uint32_t count = rankTexts(column, rows, rank, nulls ? 1 : 0);
+    if (!textOf.empty()) // rows holds one row per distinct text: every other row takes its rank
+        for (std::uint32_t row = 0; row < n; ++row)
+            if (!column.isNull(row))
+                rank[row] = rank[rows[textOf[row]]];
+    return count;
+}
+
+std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
+                                  std::vector<std::uint32_t>& rank, std::uint32_t first) {
+    const AsciiWeights& weights = asciiWeights();
+    // An ASCII text becomes the sequence of its characters' weights, compared as bytes; the other
+    // texts go to the collator, each distinct text once.
+    bool columnAscii = true, capital = false;
+    scanCase(column.textBytes(), columnAscii, capital);
+    std::vector<std::uint32_t> asciiRows, otherRows;
+    FoldedTexts keys; // per entry of asciiRows
+    std::size_t keyLength = 0;
+    for (const std::uint32_t row : rows) {
+        if (weights.valid && (columnAscii || isAscii(column.text(row)))) {
+            asciiRows.push_back(row);
+            keyLength += column.text(row).size();
+        } else {
+            otherRows.push_back(row);
+        }
+    }
+    keys.ownBytes.resize(keyLength);
+    keys.ownEnds.resize(asciiRows.size());
+    char* out = keys.ownBytes.data();
+    for (std::size_t k = 0; k < asciiRows.size(); ++k) {
+        for (const char ch : column.text(asciiRows[k]))
+            if (const std::uint8_t w = weights.weight[static_cast<unsigned char>(ch)])
+                *out++ = static_cast<char>(w);
+        keys.ownEnds[k] = static_cast<std::uint32_t>(out - keys.ownBytes.data());
+    }
+    keys.ownBytes.resize(static_cast<std::size_t>(out - keys.ownBytes.data()));
+    keys.useOwn();
+    std::vector<std::uint32_t> asciiOrder(asciiRows.size()); // indexes into asciiRows
+    std::iota(asciiOrder.begin(), asciiOrder.end(), 0u);
+    sortByBytes(asciiOrder.begin(), asciiOrder.end(), keys);
+    std::vector<std::size_t> groupStart; // runs of equal keys in asciiOrder
+    for (std::size_t i = 0; i < asciiOrder.size(); ++i)
+        if (i == 0 || keys.at(asciiOrder[i]) != keys.at(asciiOrder[i - 1]))
+            groupStart.push_back(i);
+    const std::size_t groups = groupStart.size();
+    groupStart.push_back(asciiOrder.size());
+
+    std::unordered_map<std::string_view, std::uint32_t> indexOf;
+    std::vector<QString> texts;
+    std::vector<std::uint32_t> textOf(otherRows.size());
+    for (std::size_t k = 0; k < otherRows.size(); ++k) {
+        const std::string_view text = column.text(otherRows[k]);
+        const auto [it, added] = indexOf.try_emplace(text, static_cast<std::uint32_t>(texts.size()));
+        if (added)
+            texts.push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        textOf[k] = it->second;
+    }
+    std::vector<std::uint32_t> byCollation(texts.size());
+    std::iota(byCollation.begin(), byCollation.end(), 0u);
+    std::sort(byCollation.begin(), byCollation.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return m_collator.compare(texts[a], texts[b]) < 0; });
+
+    // Both in one order: each run of equal other texts goes before the first ASCII group that does
+    // not sort before it, and shares its rank when they are equal.
+    std::uint32_t r = first;
+    auto asciiText = [&](std::size_t group) {
+        const std::string_view text = column.text(asciiRows[asciiOrder[groupStart[group]]]);
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    auto rankGroup = [&](std::size_t group, std::uint32_t value) {
+        for (std::size_t i = groupStart[group]; i < groupStart[group + 1]; ++i)
+            rank[asciiRows[asciiOrder[i]]] = value;
+    };
+    std::vector<std::uint32_t> rankOfText(texts.size());
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < byCollation.size();) {
+        const QString& text = texts[byCollation[i]];
+        std::size_t low = g, high = groups;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (m_collator.compare(asciiText(middle), text) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (; g < low; ++g)
+            rankGroup(g, r++);
+        if (g < groups && m_collator.compare(asciiText(g), text) == 0)
+            rankGroup(g++, r);
+        std::size_t j = i;
+        do
+            rankOfText[byCollation[j++]] = r;
+        while (j < byCollation.size() &&
+               m_collator.compare(texts[byCollation[j - 1]], texts[byCollation[j]]) == 0);
+        ++r;
+        i = j;
+    }
+    for (; g < groups; ++g)
+        rankGroup(g, r++);
+    for (std::size_t k = 0; k < otherRows.size(); ++k)
+        rank[otherRows[k]] = rankOfText[textOf[k]];
+    return r;
+}
+
+const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
+    ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    const std::size_t n = rowCountOfTable();
+    if (cache.rank.size() == n && (n == 0 || cache.distinct > 0))
+        return cache.rank;
+    cache.rank.assign(n, 0);
+    const pg::Column* column = columnData(gridColumn);
+    if (!column) {
+        cache.distinct = 1;
+        return cache.rank;
+    }
+    // Nulls first, then the values in order.
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(n);
+    std::uint32_t nulls = 0;
+    for (std::uint32_t row = 0; row < n; ++row)
+        if (column->isNull(row))
+            sorted.push_back(row), ++nulls;
+    for (std::uint32_t row = 0; row < n; ++row)
+        if (!column->isNull(row))
+            sorted.push_back(row);
+    const auto values = sorted.begin() + nulls;
+    auto isNull = [column](std::uint32_t row) { return column->isNull(row); };
+
+    switch (column->kind()) {
+    case FieldKind::Text:
+        if (!m_codePointOrder) {
+            cache.distinct = collatedRanks(*column, cache.rank);
+            break;
+        }
+        [[fallthrough]];
+    case FieldKind::Uuid: {
+        // By the code points of the case-folded texts; an ASCII column shares the filter's texts.
+        FoldedTexts own;
+        const FoldedTexts* f = &own;
+        if (isAscii(column->textBytes()))
+            f = &folded(gridColumn);
+        else
+            foldTextColumn(*column, false, own);
+        sortByBytes(values, sorted.end(), *f);
+        cache.distinct = assignRanks(sorted, cache.rank, [&](std::uint32_t a, std::uint32_t b) {
+            return isNull(a) == isNull(b) && (isNull(a) || f->at(a) == f->at(b));
+        });
+        break;
+    }
+    case FieldKind::Double:
+        std::sort(values, sorted.end(), [column](std::uint32_t a, std::uint32_t b) {
+            return column->number(a) < column->number(b);
+        });
+        cache.distinct = assignRanks(sorted, cache.rank, [&](std::uint32_t a, std::uint32_t b) {
+            return isNull(a) == isNull(b) && (isNull(a) || column->number(a) == column->number(b));
+        });
+        break;
+    default: {
+        // A timestamp shown as a date sorts and groups by its day.
+        const bool byDay = column->kind() == FieldKind::Timestamp &&
+                           m_columns[gridColumn].format == DisplayFormat::ShortDate;
+        constexpr std::int64_t microsPerDay = 86'400'000'000LL;
+        auto key = [column, byDay](std::uint32_t row) {
+            const std::int64_t v = column->integer(row);
+            return byDay ? (v >= 0 ? v / microsPerDay : (v - microsPerDay + 1) / microsPerDay) : v;
+        };
+        std::sort(values, sorted.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        cache.distinct = assignRanks(sorted, cache.rank, [&](std::uint32_t a, std::uint32_t b) {
+            return isNull(a) == isNull(b) && (isNull(a) || key(a) == key(b));
+        });
+        break;
+    }
+    }
+    if (cache.distinct == 0)
+        cache.distinct = 1;
+    return cache.rank;
+}
+
+// ---- filter
+
+void GridView::setFilterText(int gridColumn, const QString& text) {
+    ColumnCache& cache = m_cache.at(static_cast<std::size_t>(gridColumn));
+    const std::string previous = cache.filter;
+    cache.filterText = text;
+    cache.filter = foldedText(text);
+    if (cache.filter == previous)
+        return;
+    // A text that contains the previous one can only let fewer rows through.
+    if (!previous.empty() && cache.filter.find(previous) != std::string::npos)
+        narrowFilter(gridColumn);
+    else
+        recomputeFilter();
+    rebuildRows();
+}
+
+QString GridView::filterText(int gridColumn) const {
+    return m_cache.at(static_cast<std::size_t>(gridColumn)).filterText;
+}
+
+bool GridView::hasFilter() const {
+    return std::any_of(m_cache.begin(), m_cache.end(),
+                       [](const ColumnCache& c) { return !c.filter.empty(); });
+}
+
+void GridView::clearFilters() {
+    if (!hasFilter())
+        return;
+    for (ColumnCache& c : m_cache) {
+        c.filter.clear();
+        c.filterText.clear();
+    }
+    recomputeFilter();
+    rebuildRows();
+}
+
+void GridView::narrowFilter(int gridColumn) {
+    const FoldedTexts& f = folded(gridColumn);
+    const std::string& pattern = m_cache[static_cast<std::size_t>(gridColumn)].filter;
+    for (std::uint32_t row : m_rows)
+        if (f.at(row).find(pattern) == std::string_view::npos)
+            m_pass[row] = 0;
+}
+
+void GridView::recomputeFilter() {
+    const std::size_t n = rowCountOfTable();
+    std::vector<int> active;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!m_cache[static_cast<std::size_t>(c)].filter.empty())
+            active.push_back(c);
+    if (active.empty()) {
+        m_pass.assign(n, 1);
+        return;
+    }
+    // The first condition in one pass over the column's texts: every match marks its row, unless it
+    // runs into the next row. The others then re-test only the rows that passed.
+    m_pass.assign(n, 0);
+    const FoldedTexts& f = folded(active.front());
+    const std::string& pattern = m_cache[static_cast<std::size_t>(active.front())].filter;
+    const std::string_view all = f.bytes;
+    std::size_t row = 0;
+    for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
+        while (f.ends[row] <= at)
+            ++row;
+        if (at + pattern.size() <= f.ends[row]) {
+            m_pass[row] = 1;
+            at = f.ends[row];
+        } else {
+            ++at;
+        }
+    }
+    for (std::size_t i = 1; i < active.size(); ++i) {
+        const FoldedTexts& other = folded(active[i]);
+        const std::string& text = m_cache[static_cast<std::size_t>(active[i])].filter;
+        for (std::size_t r = 0; r < n; ++r)
+            if (m_pass[r] && other.at(r).find(text) == std::string_view::npos)
+                m_pass[r] = 0;
+    }
+}
+
+// ---- order and groups
+
+void GridView::setSortKeys(const QList<SortKey>& keys) {
+    QList<SortKey> valid;
+    for (const SortKey& key : keys)
+        if (key.gridColumn >= 0 && key.gridColumn < columnCount() &&
+            std::none_of(valid.begin(), valid.end(),
+                         [&key](const SortKey& k) { return k.gridColumn == key.gridColumn; }))
+            valid.append(key);
+    m_sortKeys = valid;
+    recomputeOrder();
+    rebuildRows();
+}
+
+void GridView::setSort(int gridColumn, Qt::SortOrder order) {
+    setSortKeys(gridColumn < 0 ? QList<SortKey>() : QList<SortKey>{{gridColumn, order}});
+}
+
+void GridView::setGrouping(const QList<int>& gridColumns) {
+    QList<int> levels;
+    for (int c : gridColumns)
+        if (c >= 0 && c < columnCount() && !levels.contains(c))
+            levels.append(c);
+    if (levels == m_grouping)
+        return;
+    m_grouping = levels;
+    m_toggled.clear();
+    m_expandedByDefault = false;
+    recomputeOrder();
+    rebuildRows();
+}
+
+void GridView::recomputeOrder() {
+    const std::size_t n = rowCountOfTable();
+    m_order.resize(n);
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    // Least significant key first: each stable pass keeps the order of the passes before it.
+    auto pass = [this](int column, bool descending) {
+        const std::vector<std::uint32_t>& rank = ranks(column);
+        countingSort(m_order, m_scratch, rank, m_cache[static_cast<std::size_t>(column)].distinct,
+                     descending);
+    };
+    for (auto it = m_sortKeys.crbegin(); it != m_sortKeys.crend(); ++it)
+        pass(it->gridColumn, it->order == Qt::DescendingOrder);
+    // The groups follow the direction of their column's sort, ascending when it is not sorted.
+    for (auto it = m_grouping.crbegin(); it != m_grouping.crend(); ++it)
+        pass(*it, std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [column = *it](const SortKey& k) {
+            return k.gridColumn == column && k.order == Qt::DescendingOrder;
+        }));
+}
+
+void GridView::rebuildRows() {
+    const std::size_t n = rowCountOfTable();
+    m_rows.clear();
+    m_rows.reserve(n);
+    for (std::uint32_t row : m_order)
+        if (m_pass[row])
+            m_rows.push_back(row);
+    m_dataRowOf.assign(n, -1);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_dataRowOf[m_rows[i]] = static_cast<std::int32_t>(i);
+    rebuildGroups();
+    rebuildView();
+}
+
+void GridView::rebuildGroups() {
+    m_groups.clear();
+    const int levels = static_cast<int>(m_grouping.size());
+    if (levels == 0 || m_rows.empty())
+        return;
+    std::vector<const std::vector<std::uint32_t>*> rank;
+    for (int c : m_grouping)
+        rank.push_back(&ranks(c));
+    std::vector<std::size_t> open(static_cast<std::size_t>(levels));
+    const int count = static_cast<int>(m_rows.size());
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t row = m_rows[static_cast<std::size_t>(i)];
+        int from = 0;
+        if (i > 0) {
+            const std::uint32_t previous = m_rows[static_cast<std::size_t>(i) - 1];
+            while (from < levels && (*rank[static_cast<std::size_t>(from)])[row] ==
+                                        (*rank[static_cast<std::size_t>(from)])[previous])
+                ++from;
+            if (from == levels)
+                continue;
+        }
+        for (int level = from; level < levels; ++level) {
+            if (i > 0)
+                m_groups[open[static_cast<std::size_t>(level)]].count =
+                    i - m_groups[open[static_cast<std::size_t>(level)]].first;
+            open[static_cast<std::size_t>(level)] = m_groups.size();
+            m_groups.push_back({level, i, 0});
+        }
+    }
+    for (std::size_t g : open)
+        m_groups[g].count = count - m_groups[g].first;
+}
+
+std::vector<std::uint32_t> GridView::groupKey(const Group& group) const {
+    std::vector<std::uint32_t> key;
+    const std::uint32_t row = m_rows[static_cast<std::size_t>(group.first)];
+    for (int level = 0; level <= group.level; ++level)
+        key.push_back(m_cache[static_cast<std::size_t>(m_grouping[level])].rank[row]);
+    return key;
+}
+
+std::vector<std::string> GridView::groupValues(const Group& group) const {
+    std::vector<std::string> values;
+    const std::uint32_t row = m_rows[static_cast<std::size_t>(group.first)];
+    for (int level = 0; level <= group.level; ++level)
+        values.push_back(cellKey(columnData(m_grouping[level]), row));
+    return values;
+}
+
+void GridView::findToggledGroupsAgain() {
+    if (m_toggled.empty())
+        return;
+    // Per level, the values asked for and the new rank of each (none until a row holding it is seen).
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::map<std::string, std::uint32_t, std::less<>>> rankOf(m_grouping.size());
+    for (const auto& [key, values] : m_toggled)
+        for (std::size_t level = 0; level < values.size() && level < rankOf.size(); ++level)
+            rankOf[level].emplace(values[level], none);
+    const std::size_t n = rowCountOfTable();
+    std::string cell;
+    for (std::size_t level = 0; level < rankOf.size(); ++level) {
+        const int gridColumn = m_grouping[static_cast<qsizetype>(level)];
+        const pg::Column* column = columnData(gridColumn);
+        const std::vector<std::uint32_t>& rank = ranks(gridColumn);
+        std::size_t missing = rankOf[level].size();
+        for (std::size_t row = 0; row < n && missing > 0; ++row) {
+            cellKeyInto(column, row, cell);
+            const auto it = rankOf[level].find(cell);
+            if (it != rankOf[level].end() && it->second == none) {
+                it->second = rank[row];
+                --missing;
+            }
+        }
+    }
+    auto previous = std::move(m_toggled);
+    m_toggled.clear();
+    for (auto& [oldKey, values] : previous) {
+        std::vector<std::uint32_t> key;
+        for (std::size_t level = 0; level < values.size() && level < rankOf.size(); ++level) {
+            const std::uint32_t r = rankOf[level].find(values[level])->second;
+            if (r == none)
+                break;
+            key.push_back(r);
+        }
+        if (key.size() == values.size()) // a group whose values are all still there
+            m_toggled.emplace(std::move(key), std::move(values));
+    }
+}
+
+bool GridView::expandedByState(const Group& group) const {
+    if (m_toggled.empty())
+        return m_expandedByDefault;
+    return m_expandedByDefault != (m_toggled.count(groupKey(group)) > 0);
+}
+
+void GridView::rebuildView() {
+    m_view.clear();
+    const int levels = static_cast<int>(m_grouping.size());
+    if (levels == 0) {
+        m_view.resize(m_rows.size());
+        std::iota(m_view.begin(), m_view.end(), 0);
+        return;
+    }
+    int skipUntil = -1; // rows before this index lie inside a collapsed group
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const Group& group = m_groups[g];
+        if (group.first < skipUntil)
+            continue;
+        m_view.push_back(-1 - static_cast<std::int32_t>(g));
+        if (!expandedByState(group))
+            skipUntil = group.first + group.count;
+        else if (group.level == levels - 1)
+            for (int i = group.first; i < group.first + group.count; ++i)
+                m_view.push_back(i);
+    }
+}
+
+void GridView::expandAll() {
+    m_expandedByDefault = true;
+    m_toggled.clear();
+    rebuildView();
+}
+
+void GridView::collapseAll() {
+    m_expandedByDefault = false;
+    m_toggled.clear();
+    rebuildView();
+}
+
+void GridView::setExpanded(int viewIndex, bool expanded) {
+    if (viewIndex < 0 || viewIndex >= size() || !isGroup(viewIndex))
+        return;
+    const Group& group = m_groups[static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)])];
+    if (expandedByState(group) == expanded)
+        return;
+    const auto key = groupKey(group);
+    if (expanded == m_expandedByDefault)
+        m_toggled.erase(key);
+    else
+        m_toggled.emplace(key, groupValues(group));
+    rebuildView();
+}
+
+bool GridView::isExpanded(int viewIndex) const {
+    if (viewIndex < 0 || viewIndex >= size() || !isGroup(viewIndex))
+        return false;
+    return expandedByState(
+        m_groups[static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)])]);
+}
+
+// ---- reading the view
+
+DataGrid::ViewRow GridView::row(int viewIndex) const {
+    const std::int32_t entry = m_view[static_cast<std::size_t>(viewIndex)];
+    if (entry >= 0)
+        return {static_cast<int>(m_grouping.size()), false,
+                static_cast<int>(m_rows[static_cast<std::size_t>(entry)]), -1, 0};
+    const Group& g = m_groups[static_cast<std::size_t>(-1 - entry)];
+    return {g.level, true, static_cast<int>(m_rows[static_cast<std::size_t>(g.first)]), m_grouping[g.level],
+            g.count};
+}
+
+int GridView::record(int viewIndex) const {
+    return row(viewIndex).record;
+}
+
+QString GridView::groupCaption(int viewIndex) const {
+    return groupCaption(row(viewIndex));
+}
+
+QString GridView::groupCaption(const DataGrid::ViewRow& r) const {
+    if (r.groupColumn < 0 || r.groupColumn >= columnCount())
+        return {};
+    const pg::Column* column = columnData(r.groupColumn);
+    const QString value = column && static_cast<std::size_t>(r.record) < column->size()
+                              ? displayText(*column, static_cast<std::size_t>(r.record),
+                                            m_columns[r.groupColumn].format, m_settings)
+                              : QString();
+    // One pass over the pattern: a value that holds "%3" stays as it is.
+    return QStringLiteral("%1 : %2 (%3)").arg(caption(r.groupColumn), value, QString::number(r.count));
+}
+
+QString GridView::cellText(int viewIndex, int gridColumn) const {
+    if (isGroup(viewIndex))
+        return groupCaption(viewIndex);
+    const pg::Column* column = columnData(gridColumn);
+    const int rec = record(viewIndex);
+    if (!column || static_cast<std::size_t>(rec) >= column->size())
+        return {};
+    return displayText(*column, static_cast<std::size_t>(rec), m_columns[gridColumn].format, m_settings);
+}
+
+int GridView::dataRowOf(int record) const {
+    if (record < 0 || static_cast<std::size_t>(record) >= m_dataRowOf.size())
+        return -1;
+    return m_dataRowOf[static_cast<std::size_t>(record)];
+}
+
+int GridView::viewIndexOfRecord(int record) const {
+    const int dataRow = dataRowOf(record);
+    if (dataRow < 0)
+        return -1;
+    // The view's entries stand in the order of their first data row: the last entry that starts at or
+    // before the record's row is the row itself or the collapsed group that hides it.
+    auto start = [this](std::int32_t entry) {
+        return entry >= 0 ? entry : m_groups[static_cast<std::size_t>(-1 - entry)].first;
+    };
+    const auto it =
+        std::upper_bound(m_view.begin(), m_view.end(), dataRow,
+                         [&start](int value, std::int32_t entry) { return value < start(entry); });
+    return static_cast<int>(it - m_view.begin()) - 1;
+}
+
+void GridView::forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const {
+    const int levels = static_cast<int>(m_grouping.size());
+    auto visitData = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            visit({levels, false, static_cast<int>(m_rows[static_cast<std::size_t>(i)]), -1, 0});
+    };
+    if (levels == 0) {
+        visitData(0, dataRowCount());
+        return;
+    }
+    for (const Group& g : m_groups) {
+        visit({g.level, true, static_cast<int>(m_rows[static_cast<std::size_t>(g.first)]),
+               m_grouping[g.level], g.count});
+        if (g.level == levels - 1)
+            visitData(g.first, g.first + g.count);
+    }
+}
+
+} // namespace brindlo::ui

@@ -1,0 +1,175 @@
+#include "widgets/grid/RowTable.h"
+
+#include "widgets/grid/ColumnHeader.h"
+#include "widgets/grid/GridModel.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace brindlo::ui {
+
+void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QRect rect = option.rect;
+    // The focused row and the other selected rows alike; the row indicator tells the focused one.
+    const bool focused =
+        index.row() == m_table->currentIndex().row() || (option.state & QStyle::State_Selected);
+    const bool active = m_table->hasFocus() || m_table->isAncestorOf(QApplication::focusWidget());
+    p->save();
+    p->setFont(m_look.contentFont);
+    if (isGroupRow(index)) {
+        const QColor background = focused ? (active ? m_look.selection : m_look.inactive) : m_look.group;
+        const QColor text =
+            focused ? (active ? m_look.selectionText : m_look.inactiveText) : m_look.groupText;
+        p->fillRect(rect, background);
+        p->setClipRect(rect);
+        const QHeaderView* header = m_table->horizontalHeader();
+        const int rowLeft = groupRowLeft(header);
+        const int level = index.data(GridModel::LevelRole).toInt();
+        const QRect box = expandBoxRect(rect, rowLeft, level);
+        paintExpandBox(p, box, index.data(GridModel::ExpandedRole).toBool(), m_look.gridLine.darker(150));
+        p->setPen(text);
+        QFont bold = m_look.contentFont;
+        bold.setBold(true);
+        p->setFont(bold);
+        const QRect textRect(box.right() + 6, rect.top(), m_table->viewport()->width(), rect.height());
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        p->setPen(m_look.gridLine);
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    } else {
+        const QColor background = focused ? (active ? m_look.selection : m_look.inactive)
+                                          : (index.row() % 2 == 0 ? m_look.contentEven : m_look.contentOdd);
+        const QColor text =
+            focused ? (active ? m_look.selectionText : m_look.inactiveText) : m_look.contentText;
+        p->fillRect(rect, background);
+        p->setPen(text);
+        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        const QRect textRect = rect.adjusted(3, 0, -3, 0);
+        const QString shown = p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                          Qt::ElideRight, textRect.width());
+        p->drawText(textRect, int(align), shown);
+        p->setPen(m_look.gridLine);
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+    p->restore();
+}
+IndicatorHeader::IndicatorHeader(QTableView* table, const GridLook& look)
+    : QHeaderView(Qt::Vertical, table), m_table(table), m_look(look) {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+}
+
+void IndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logical) const {
+    p->fillRect(rect, m_look.indicator);
+    p->setPen(m_look.indicator.darker(130));
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (logical == m_table->currentIndex().row())
+        paintArrow(p, QRectF(rect).adjusted(3, 3, -3, -3), Qt::RightArrow, Qt::black);
+}
+void RowTable::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (event->matches(QKeySequence::Copy) && copy) {
+        copy();
+        return;
+    }
+    if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && upFromTop &&
+        (!current.isValid() || current.row() == 0)) {
+        upFromTop(current.column());
+        return;
+    }
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        moveToNextCell(current);
+        return;
+    }
+    if (current.isValid() && isGroupRow(current) && expand) {
+        const bool expanded = current.data(GridModel::ExpandedRole).toBool();
+        if (event->key() == Qt::Key_Plus || (event->key() == Qt::Key_Right && !expanded)) {
+            expand(current.row(), true);
+            return;
+        }
+        if (event->key() == Qt::Key_Minus || (event->key() == Qt::Key_Left && expanded)) {
+            expand(current.row(), false);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RowTable::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index) && expand && event->button() == Qt::LeftButton) {
+        const int rowLeft = groupRowLeft(horizontalHeader());
+        const QRect box = expandBoxRect(visualRect(index), rowLeft, index.data(GridModel::LevelRole).toInt());
+        if (box.adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
+            setCurrentIndex(index);
+            expand(index.row(), !index.data(GridModel::ExpandedRole).toBool());
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void RowTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && isGroupRow(index) && expand) {
+        expand(index.row(), !index.data(GridModel::ExpandedRole).toBool());
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void RowTable::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0) {
+        static_cast<ColumnHeader*>(horizontalHeader())->placeEditors();
+        viewport()->update(); // group captions stay in sight: the rows are painted again, not moved
+    }
+}
+
+void RowTable::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void RowTable::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool RowTable::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && !isGroupRow(index)) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = visualRect(index);
+        // The painted text's room: the cell less its margins (see CellDelegate).
+        if (QFontMetrics(font()).horizontalAdvance(text) > cell.width() - 6) {
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+void RowTable::moveToNextCell(const QModelIndex& current) {
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = header->visualIndex(current.column()) + 1; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) {
+            setCurrentIndex(model()->index(current.row(), logical));
+            return;
+        }
+    }
+    const int first = firstVisibleColumn(header);
+    if (current.row() + 1 < model()->rowCount() && first >= 0)
+        setCurrentIndex(model()->index(current.row() + 1, first));
+}
+} // namespace brindlo::ui
