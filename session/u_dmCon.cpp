@@ -293,4 +293,8 @@ void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config) {
     conKivMob.setPort(config.directoryPort);
     conKivMob.setPassword(config.kivPassword);
     conKiv.setPassword(config.kivPassword);
+    for (const auto& [connection, liveness] :
+         {std::pair{&conKivMob, &config.directoryLiveness}, {&conKiv, &config.kivLiveness}})
+        connection->setTcpLiveness(liveness->keepalives, liveness->idleSeconds, liveness->intervalSeconds,
+                                   liveness->count, liveness->userTimeoutMs);
 }
