@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
 
     ui::TestAnswers answers; // the dialog seam: the chosen file, the recorded boxes
     answers.queueOpenFileName(QString::fromUtf8(argv[1]));
-    checkout::TransactionList list{[] { return true; }, [] {}};
+    checkout::TransactionList list{[] { return true; }, [](work::Job&, pg::Connection&) {}};
     sheet::SpreadsheetContent spreadsheet;
     const auto start = std::chrono::steady_clock::now();
     ui::runHandler(nullptr, [&] {
-        checkout::importCheckoutReport(conKiv, list, spreadsheet, [] {}, nullptr,
-                                       platform::regionalSettingsForLocale("ro_RO"));
+        checkout::importCheckoutReport(
+            conKiv, list, spreadsheet, [] {}, nullptr, platform::regionalSettingsForLocale("ro_RO"));
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& box : answers.shown)

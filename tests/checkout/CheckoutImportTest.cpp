@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         CompanyDatabaseTest::SetUp();
         list.isOpen = [this] { return listOpen; };
-        list.refresh = [this] {
+        list.refresh = [this](work::Job&, pg::Connection&) {
             ++refreshes;
             if (refreshFails)
                 throw std::runtime_error("refresh failed");
