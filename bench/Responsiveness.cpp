@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     const QString generate = QString::fromLocal8Bit(argv[7]);
 
     TdmCon dm;
+    dmCon = &dm; // the windows work on its company connection, as after a login
     dm.conKiv.setServer(QString::fromLocal8Bit(argv[1]));
     dm.conKiv.setPort(std::atoi(argv[2]));
     dm.conKiv.setDatabase(QString::fromLocal8Bit(argv[3]));
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     const auto onlyNew = [&](int batch) {
         admin.execute(
             "update log_checkout set data_fin_kiv = '2000-01-01', tip_fin_kiv = 'BENCH', nr_fin_kiv ="
-            " payment_id where data_fin_kiv is null and uuid_log not in (select uuid_log from"
+            " left(md5(payment_id), 15) where data_fin_kiv is null and uuid_log not in (select uuid_log from"
             " log_checkout where data_fin_kiv is null order by payment_id limit $1 offset $2)",
             {generate, QString::number(batch * generate.toInt())});
     };
