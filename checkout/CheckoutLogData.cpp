@@ -159,9 +159,9 @@ pg::Query::Fetched CheckoutLogData::fetchList(pg::Connection& connection,
     return m_logCheckout.fetchOn(connection, onRows);
 }
 
-void CheckoutLogData::finishSearch(pg::Query::Fetched rows) {
+void CheckoutLogData::finishSearch(pg::Query::Fetched& rows) {
     const pg::Connection::Use use(m_connection);
-    m_logCheckout.install(std::move(rows));
+    m_logCheckout.install(rows);
     for (pg::Query* query : {&m_docFinanciar, &m_docComercial, &m_docPozComercial}) {
         if (query->isOpen())
             query->refresh();
@@ -174,9 +174,9 @@ void CheckoutLogData::cancelSearch(const std::optional<QString>& previousStartDa
     m_logCheckout.setParam(QStringLiteral("pDataIncep"), previousStartDate);
 }
 
-void CheckoutLogData::installList(pg::Query::Fetched rows) {
+void CheckoutLogData::installList(pg::Query::Fetched& rows) {
     const pg::Connection::Use use(m_connection);
-    m_logCheckout.install(std::move(rows));
+    m_logCheckout.install(rows);
 }
 
 void CheckoutLogData::refreshList() {

@@ -37,10 +37,12 @@ public:
     std::optional<QString> beginSearch(const QDate& startDate);
     pg::Query::Fetched fetchList(pg::Connection& connection,
                                  const std::function<void(std::size_t rows)>& onRows = {}) const;
-    void finishSearch(pg::Query::Fetched rows);
+    void finishSearch(pg::Query::Fetched& rows);
     void cancelSearch(const std::optional<QString>& previousStartDate);
     // The refresh of the list in the same two steps: fetchList, then installList (GUI thread).
-    void installList(pg::Query::Fetched rows);
+    // finishSearch and installList leave the list's former rows in `rows`: a large table is then freed
+    // by the thread that fetched the new one, not by the GUI thread.
+    void installList(pg::Query::Fetched& rows);
 
     // Whether the list is open (the first search succeeded as far as the list).
     bool isListOpen() const { return m_logCheckout.isOpen(); }

@@ -75,7 +75,8 @@ QIcon calculatorIcon() {
     return QIcon(pixmap);
 }
 
-// Keeps a check box to showing its value: the mouse and the keyboard cannot toggle it.
+// Keeps a widget to showing what it shows: the mouse and the keyboard cannot change it (a check box, or
+// the grid while the export reads its view).
 class DisplayOnly : public QObject {
 public:
     using QObject::QObject;
@@ -88,28 +89,6 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
-
-// While installed on a widget and its children, input that could change what they show is ignored.
-class InputBlocker : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Drop:
             return true;
         default:
             return QObject::eventFilter(watched, event);
@@ -142,7 +121,7 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
     m_commands = new brindlo::ui::WindowCommands(this, {ui->ButtonCauta, ui->ButtonPreluareFisierExcel,
                                                         ui->ButtonGenereazaDocumenteKIV,
                                                         ui->ButtonExportExcel, ui->ButtonInchidePanel});
-    m_gridInputBlocker = new InputBlocker(this);
+    m_gridInputBlocker = new DisplayOnly(this);
     setUpLayout();
     setUpGrids();
     bindEditors(ui->GroupBox2, m_data->dsDocFinanciar());
@@ -327,7 +306,8 @@ void TfCheckoutLog::ButtonCautaClick() {
             });
             job.stage(tr("Se afiseaza lista"),
                       tr("%1 randuri").arg(brindlo::work::groupedCount(rows.table.rowCount())));
-            job.gui([&] { m_data->finishSearch(std::move(rows)); });
+            job.gui(
+                [&] { m_data->finishSearch(rows); }); // the former rows are freed here, not on the GUI thread
         },
         kSearchCancelledMessage, [this, previous] { m_data->cancelSearch(previous); });
 }
@@ -338,7 +318,7 @@ brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
                 brindlo::pg::Query::Fetched rows = m_data->fetchList(connection, [&](std::size_t count) {
                     job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
                 });
-                job.gui([&] { m_data->installList(std::move(rows)); });
+                job.gui([&] { m_data->installList(rows); });
             }};
 }
 

@@ -253,16 +253,17 @@ Query::Fetched Query::fetchOn(Connection& connection, const std::function<void(s
     }
 }
 
-void Query::install(Fetched rows) {
-    m_table = std::move(rows.table);
-    m_lastRunParams = std::move(rows.params);
+void Query::install(Fetched& rows) {
+    std::swap(m_table, rows.table);
+    std::swap(m_lastRunParams, rows.params);
     m_open = true;
     m_current = m_table.rowCount() == 0 ? -1 : 0;
     changed(Change::Rows);
 }
 
 void Query::run() {
-    install(fetchOn(*m_connection));
+    Fetched rows = fetchOn(*m_connection);
+    install(rows);
 }
 
 ColumnTable Query::fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const {

@@ -58,13 +58,14 @@ public:
     // is: fetchOn runs the statement with the current parameter values on `connection` (a connection
     // of that thread; the query itself is only read, and its parameters must not change meanwhile),
     // telling `onRows` the number of rows fetched so far every few thousand rows (it may throw to stop
-    // the statement); install then takes the rows as the query's own in one step, as refresh does.
+    // the statement); install then takes the rows as the query's own in one step, as refresh does, and
+    // leaves the query's former rows in `rows`, for the caller to free (on its own thread).
     struct Fetched {
         ColumnTable table;
         TextParams params;
     };
     Fetched fetchOn(Connection& connection, const std::function<void(std::size_t)>& onRows = {}) const;
-    void install(Fetched rows);
+    void install(Fetched& rows);
 
     int recordCount() const { return static_cast<int>(m_table.rowCount()); }
     bool isEmpty() const { return m_table.rowCount() == 0; }

@@ -2,6 +2,7 @@
 // the dialogs and boxes answered through the test seam), against a scratch company database.
 #include "checkout/CheckoutImport.h"
 #include "sheetimport/SheetImport.h"
+#include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "widgets/Dialogs.h"
@@ -19,18 +20,7 @@ namespace {
 using checkout::TransactionList;
 using sheet::test::WrittenWorkbook;
 
-const char* const kHeaders[] = {"Entity",
-                                "Action Type",
-                                "Payment ID",
-                                "Holding Currency",
-                                "Breakdown Type",
-                                "Holding Currency Amount",
-                                "UDF 2",
-                                "UDF 3",
-                                "Requested On UTC",
-                                "Processed On UTC",
-                                "Compania Aeriana",
-                                "Nr bilet"};
+const auto& kHeaders = kCheckoutReportHeaders;
 
 struct ReportRow {
     const char* payment;

@@ -30,18 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using ui::DataGrid;
 
-const char* const kHeaders[] = {"Entity",
-                                "Action Type",
-                                "Payment ID",
-                                "Holding Currency",
-                                "Breakdown Type",
-                                "Holding Currency Amount",
-                                "UDF 2",
-                                "UDF 3",
-                                "Requested On UTC",
-                                "Processed On UTC",
-                                "Compania Aeriana",
-                                "Nr bilet"};
+const auto& kHeaders = kCheckoutReportHeaders;
 
 // A Checkout report of `rows` transactions requested on 2026-01-06 and later (payment ids prefix-N).
 void writeReport(const QString& path, int rows, const std::string& prefix = "lung") {
