@@ -3,34 +3,65 @@
 #include "airline/AirlineInvoiceColumns.h"
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
+#include "work/ServerCall.h"
+
+#include <QObject>
 
 namespace brindlo::airline {
 
-void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
-                     const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
-    bool failed = true;
+void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Connection& conKiv,
+                     const QString& user, const platform::RegionalSettings& settings,
+                     const AppendLogLine& appendLogLine) {
+    const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     QString failure;
     try {
+        job.stage(QObject::tr("Se pregatesc facturile"));
         std::string json = sheet::sheetRowsToJson(content, airlineInvoiceColumns(), settings);
-        pg::Command call(conKiv, QStringLiteral("o_checkout_ins_factfi_ca"),
-                         QString::fromLatin1(kInsertInvoicesSql));
-        call.setParam(QStringLiteral("pEmitent"), user);
-        // The text goes to the server as the UTF-8 it was built in, without a copy in UTF-16.
-        call.setParamUtf8(QStringLiteral("pJsonCheckoutFactFi"), std::move(json));
-        call.execute();
-        failed = false;
+        job.check();
+        const QString amount =
+            QObject::tr("%1 randuri, %2")
+                .arg(work::groupedCount(sheet::sheetRowCount(content)), work::megabytes(json.size()));
+        job.stage(QObject::tr("Se trimit facturile la server"), amount);
+        work::callAndCommit(job, conKiv, [&] {
+            pg::Command call(conKiv, QStringLiteral("o_checkout_ins_factfi_ca"),
+                             QString::fromLatin1(kInsertInvoicesSql));
+            call.setParam(QStringLiteral("pEmitent"), user);
+            // The text goes to the server as the UTF-8 it was built in, without a copy in UTF-16.
+            call.setParamUtf8(QStringLiteral("pJsonCheckoutFactFi"), std::move(json));
+            call.execute([&] { job.stage(QObject::tr("Serverul creeaza facturile"), amount); });
+        });
+        log(QString::fromLatin1(kImportedLine));
+        return;
+    } catch (const work::Cancelled&) {
+        log(QString::fromUtf8(kCancelledLine));
+        throw;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
         failure = QStringLiteral("Eroare necunoscuta");
     }
-    if (!failed) {
-        appendLogLine(QString::fromLatin1(kImportedLine));
-        return;
-    }
     const QString line = QString::fromLatin1(kErrorPrefix) + failure;
-    appendLogLine(line);
+    log(line);
     throw InvoiceImportError(line.toStdString());
+}
+
+void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
+                     const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
+    work::runHere(
+        [&](work::Job& job) { sendInvoiceRows(job, content, conKiv, user, settings, appendLogLine); });
+}
+
+void importInvoiceWorkbook(work::Job& job, const std::string& path, sheet::SpreadsheetContent& content,
+                           pg::Connection& conKiv, const QString& user,
+                           const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
+    job.stage(QObject::tr("Se citeste fisierul"));
+    sheet::SpreadsheetContent loaded;
+    sheet::loadWorkbook(loaded, path, /*clearFirst=*/true, [&](std::uint64_t rows) {
+        job.amount(QObject::tr("%1 randuri citite").arg(work::groupedCount(rows)));
+        job.check();
+    });
+    job.gui([&] { content.setWorkbook(loaded.workbook()); });
+    sendInvoiceRows(job, loaded, conKiv, user, settings, appendLogLine);
 }
 
 void importInvoiceWorkbook(sheet::SpreadsheetContent& content,
@@ -38,8 +69,9 @@ void importInvoiceWorkbook(sheet::SpreadsheetContent& content,
                            pg::Connection& conKiv, const QString& user,
                            const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
     const std::string path = sheet::chooseWorkbookFile(showOpenDialog);
-    sheet::loadWorkbook(content, path, /*clearFirst=*/false);
-    sendInvoiceRows(content, conKiv, user, settings, appendLogLine);
+    work::runHere([&](work::Job& job) {
+        importInvoiceWorkbook(job, path, content, conKiv, user, settings, appendLogLine);
+    });
 }
 
 } // namespace brindlo::airline

@@ -6,6 +6,7 @@
 #include "pg/Connection.h"
 #include "platform/RegionalSettings.h"
 #include "sheetimport/SpreadsheetContent.h"
+#include "work/Job.h"
 
 #include <QString>
 #include <functional>
@@ -19,6 +20,8 @@ namespace brindlo::airline {
 inline constexpr const char* kImportedLine = "Fisierul Excel a fost importat.";
 // What a failure after the load is prefixed with, in the log and in the error box.
 inline constexpr const char* kErrorPrefix = "EROARE - ";
+// The log line of a run cancelled before the server committed.
+inline constexpr const char* kCancelledLine = "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.";
 // The statement that hands the rows to the database; its result is not read.
 inline constexpr const char* kInsertInvoicesSql =
     "SELECT * FROM o_checkout_ins_factfi_ca(:pemitent, :pjsoncheckoutfactfi)";
@@ -38,6 +41,19 @@ using AppendLogLine = std::function<void(const QString& line)>;
 // throws InvoiceImportError with that same text.
 void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
                      const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine);
+
+// The same as part of a command that may be cancelled: the call is committed only when it was not
+// cancelled; a cancel appends the cancel line and raises work::Cancelled. Log lines go through job.gui.
+void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Connection& conKiv,
+                     const QString& user, const platform::RegionalSettings& settings,
+                     const AppendLogLine& appendLogLine);
+
+// The command after the dialog, as the window runs it on a worker thread: the load of `path` (the
+// reading stops on cancel; a failed or cancelled load keeps the previous workbook in `content`), the
+// loaded workbook shown in `content` (through job.gui), then sendInvoiceRows.
+void importInvoiceWorkbook(work::Job& job, const std::string& path, sheet::SpreadsheetContent& content,
+                           pg::Connection& conKiv, const QString& user,
+                           const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine);
 
 // The whole command, in order: the file dialog (`showOpenDialog` answers the chosen path, or nothing when
 // cancelled) and the extension check, the load into `content` without clearing it first (a failed load

@@ -2,12 +2,14 @@
 
 #include "airline/AirlineInvoiceImport.h"
 #include "session/u_dmCon.h"
+#include "sheetimport/SheetImport.h"
 #include "widgets/Anchors.h"
 #include "widgets/Dialogs.h"
-#include "widgets/WaitCursor.h"
+#include "widgets/WindowCommands.h"
 
 #include "ui_u_fCheckoutGenFactFi_Ca.h"
 
+#include <QCloseEvent>
 #include <algorithm>
 #include <initializer_list>
 
@@ -25,24 +27,48 @@ TfCheckoutGenFactFi_Ca::TfCheckoutGenFactFi_Ca(QWidget* owner)
     auto* anchors = new brindlo::ui::Anchors(this);
     anchors->anchor(ui->dxSpreadSheet1, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
     anchors->anchor(ui->Memo1, Anchor::Left | Anchor::Right | Anchor::Bottom);
+    m_commands = new brindlo::ui::WindowCommands(this, {ui->ButtonAlegeFisier});
     connect(ui->ButtonAlegeFisier, &QPushButton::clicked, this,
             &TfCheckoutGenFactFi_Ca::ButtonAlegeFisierClick);
 }
 
-TfCheckoutGenFactFi_Ca::~TfCheckoutGenFactFi_Ca() = default;
+TfCheckoutGenFactFi_Ca::~TfCheckoutGenFactFi_Ca() {
+    delete m_commands; // a running import is cancelled and waited for first
+}
+
+brindlo::work::CommandRunner& TfCheckoutGenFactFi_Ca::runner() {
+    return m_commands->runner();
+}
 
 void TfCheckoutGenFactFi_Ca::ButtonAlegeFisierClick() {
+    if (m_commands->isRunning())
+        return;
     brindlo::ui::runHandler(this, [this] {
-        const brindlo::ui::WaitCursor wait;
-        brindlo::airline::importInvoiceWorkbook(
-            ui->dxSpreadSheet1->content(),
-            [this]() -> std::optional<std::string> {
-                const QString path = brindlo::ui::chooseOpenFileName(this);
-                if (path.isEmpty())
-                    return std::nullopt;
-                return path.toStdString();
+        const std::string path = brindlo::sheet::chooseWorkbookFile([this]() -> std::optional<std::string> {
+            const QString chosen = brindlo::ui::chooseOpenFileName(this);
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen.toStdString();
+        });
+        // The import's own connection, opened and closed by its thread.
+        const brindlo::pg::ConnectionSettings settings = dmCon->conKiv.settings();
+        const QString user = dmCon->glUser;
+        m_commands->run(
+            [this, path, settings, user](brindlo::work::Job& job) {
+                brindlo::pg::Connection connection(settings);
+                brindlo::airline::importInvoiceWorkbook(
+                    job, path, ui->dxSpreadSheet1->content(), connection, user,
+                    brindlo::platform::systemRegionalSettings(),
+                    [this](const QString& line) { ui->Memo1->appendPlainText(line); });
             },
-            dmCon->conKiv, dmCon->glUser, brindlo::platform::systemRegionalSettings(),
-            [this](const QString& line) { ui->Memo1->appendPlainText(line); });
+            QString::fromUtf8(brindlo::airline::kCancelledLine));
     });
+}
+
+void TfCheckoutGenFactFi_Ca::closeEvent(QCloseEvent* event) {
+    if (!m_commands->finishBeforeClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

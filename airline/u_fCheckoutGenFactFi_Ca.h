@@ -8,6 +8,12 @@
 namespace Ui {
 class TfCheckoutGenFactFi_Ca;
 }
+namespace brindlo::ui {
+class WindowCommands;
+}
+namespace brindlo::work {
+class CommandRunner;
+}
 
 class TfCheckoutGenFactFi_Ca : public QWidget {
     Q_OBJECT
@@ -21,8 +27,17 @@ public slots:
     // the name of glUser. Errors end in the standard error box.
     void ButtonAlegeFisierClick();
 
+public:
+    // Runs the import's long part on a worker thread; the button is disabled meanwhile.
+    brindlo::work::CommandRunner& runner();
+
+protected:
+    // During an import: asks whether to cancel it (see ui::WindowCommands::finishBeforeClose).
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TfCheckoutGenFactFi_Ca> ui;
+    brindlo::ui::WindowCommands* m_commands = nullptr;
 };
 
 extern TfCheckoutGenFactFi_Ca* fCheckoutGenFactFi_Ca;

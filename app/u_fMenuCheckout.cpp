@@ -83,7 +83,14 @@ void TfMenuCheckout::keepTopRight() {
 }
 
 void TfMenuCheckout::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, also while work windows are open.
+    // Closing the main window ends the program, also while work windows are open. A work window that
+    // runs a command asks first whether to cancel it; when the user keeps it, the program goes on.
+    for (QWidget* window : std::initializer_list<QWidget*>{fCheckoutLog, fCheckoutGenFactFi_Ca}) {
+        if (window && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted())
         QApplication::quit();

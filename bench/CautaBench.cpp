@@ -7,6 +7,7 @@
 #include "checkout/u_fCheckoutLog.h"
 #include "pg/Connection.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/CommandRunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         cauta->click();
+        window.runner().waitForFinished(); // the list is fetched on a worker thread
         window.cxGrid1()->tableView()->viewport()->repaint();
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         rusage usage{};

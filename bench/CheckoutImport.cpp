@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     ui::TestAnswers answers; // the dialog seam: the chosen file, the recorded boxes
     answers.queueOpenFileName(QString::fromUtf8(argv[1]));
-    checkout::TransactionList list{[] { return true; }, [] {}};
+    checkout::TransactionList list{[] { return true; }, [](work::Job&, pg::Connection&) {}};
     sheet::SpreadsheetContent spreadsheet;
     const auto start = std::chrono::steady_clock::now();
     ui::runHandler(nullptr, [&] {

@@ -6,6 +6,9 @@
 #include "sheetimport/SheetImport.h"
 #include "widgets/Dialogs.h"
 #include "widgets/WaitCursor.h"
+#include "work/ServerCall.h"
+
+#include <QObject>
 
 #include <stdexcept>
 
@@ -31,39 +34,70 @@ void rethrowWithPrefix(const char* prefix) {
     }
 }
 
-void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
-                          sheet::SpreadsheetContent& spreadsheet,
-                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
-                          const platform::RegionalSettings& settings) {
+std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogParent) {
     requireOpenList(list);
-    const std::string path = sheet::chooseWorkbookFile([dialogParent]() -> std::optional<std::string> {
+    return sheet::chooseWorkbookFile([dialogParent]() -> std::optional<std::string> {
         const QString chosen = ui::chooseOpenFileName(dialogParent);
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen.toStdString();
     });
-    {
-        const ui::WaitCursor wait;
-        sheet::loadWorkbook(spreadsheet, path, /*clearFirst=*/true);
-        try {
-            storeCheckoutReport(spreadsheet, conKiv, settings);
-        } catch (...) {
-            showBottomPanel();
-            rethrowWithPrefix(kImportErrorPrefix);
-        }
-        list.refresh();
-    }
-    ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage));
 }
 
-std::size_t storeCheckoutReport(const sheet::SpreadsheetContent& spreadsheet, pg::Connection& conKiv,
-                                const platform::RegionalSettings& settings) {
+void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
+                          sheet::SpreadsheetContent& spreadsheet,
+                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
+                          const platform::RegionalSettings& settings) {
+    const std::string path = chooseCheckoutReport(list, dialogParent);
+    const ui::WaitCursor wait;
+    work::runHere([&](work::Job& job) {
+        importCheckoutReport(job, conKiv, path, list, spreadsheet, showBottomPanel, dialogParent, settings);
+    });
+}
+
+void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
+                          const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
+                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
+                          const platform::RegionalSettings& settings) {
+    job.gui([&] { spreadsheet.clear(); });
+    job.stage(QObject::tr("Se citeste fisierul"));
+    sheet::SpreadsheetContent loaded;
+    sheet::loadWorkbook(loaded, path, /*clearFirst=*/true, [&](std::uint64_t rows) {
+        job.amount(QObject::tr("%1 randuri citite").arg(work::groupedCount(rows)));
+        job.check();
+    });
+    job.gui([&] { spreadsheet.setWorkbook(loaded.workbook()); });
+    try {
+        storeCheckoutReport(job, loaded, connection, settings);
+    } catch (const work::Cancelled&) {
+        throw;
+    } catch (...) {
+        job.gui(showBottomPanel);
+        rethrowWithPrefix(kImportErrorPrefix);
+    }
+    job.stage(QObject::tr("Se reincarca lista"));
+    list.refresh(job, connection);
+    job.afterSuccess(
+        [dialogParent] { ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage)); });
+}
+
+std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
+                                pg::Connection& conKiv, const platform::RegionalSettings& settings) {
+    job.stage(QObject::tr("Se pregateste raportul"),
+              QObject::tr("%1 randuri").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
     std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
-    pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
-                        QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
-    command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
-    command.execute();
-    return sheet::sheetRowCount(spreadsheet);
+    job.check();
+    const std::size_t rows = sheet::sheetRowCount(spreadsheet);
+    const QString amount =
+        QObject::tr("%1 randuri, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
+    job.stage(QObject::tr("Se trimite raportul la server"), amount);
+    work::callAndCommit(job, conKiv, [&] {
+        pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
+                            QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
+        command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
+        command.execute([&] { job.stage(QObject::tr("Serverul preia raportul"), amount); });
+    });
+    return rows;
 }
 
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel) {
@@ -73,21 +107,39 @@ void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::functio
 
 void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, const QString& user,
                           const std::function<void(const QString&)>& appendLogLine) {
+    startKivGeneration(list, appendLogLine);
+    const ui::WaitCursor wait;
+    work::runHere([&](work::Job& job) { generateKivDocuments(job, conKiv, list, user, appendLogLine); });
+}
+
+void startKivGeneration(const TransactionList& list,
+                        const std::function<void(const QString&)>& appendLogLine) {
     requireOpenList(list);
     appendLogLine(QString::fromUtf8(kGenerationStartLine));
+}
+
+void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
+                          const QString& user, const std::function<void(const QString&)>& appendLogLine) {
+    const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     try {
-        const ui::WaitCursor wait;
-        pg::Command command(conKiv, QStringLiteral("o_checkout_ins_kiv"),
-                            QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
-        command.setParam(QStringLiteral("pEmitent"), user);
-        command.execute();
-        list.refresh();
-        appendLogLine(QString::fromUtf8(kGenerationEndLine));
+        job.stage(QObject::tr("Serverul genereaza documentele"));
+        work::callAndCommit(job, connection, [&] {
+            pg::Command command(connection, QStringLiteral("o_checkout_ins_kiv"),
+                                QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
+            command.setParam(QStringLiteral("pEmitent"), user);
+            command.execute();
+        });
+        job.stage(QObject::tr("Se reincarca lista"));
+        list.refresh(job, connection);
+        log(QString::fromUtf8(kGenerationEndLine));
+    } catch (const work::Cancelled&) {
+        log(QString::fromUtf8(kCancelledNothingStoredMessage));
+        throw;
     } catch (...) {
         try {
             rethrowWithPrefix(kGenerationErrorPrefix);
         } catch (const std::exception& error) {
-            appendLogLine(QString::fromUtf8(error.what()));
+            log(QString::fromUtf8(error.what()));
             throw;
         }
     }

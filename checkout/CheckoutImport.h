@@ -1,11 +1,13 @@
 #pragma once
 // The work behind two commands of the Checkout transaction window, free of widgets so that tests run
 // it against the real database: importing a Checkout report workbook into log_checkout, and having the
-// database generate the KIV documents of the imported transactions. The window's handlers call these
-// inside ui::runHandler, which shows any error they raise in the standard error box.
+// database generate the KIV documents of the imported transactions. Each command comes whole (run on
+// the calling thread, as the tests and the command line do) and in parts: a short one for the GUI thread
+// and the long one that the window runs on a worker thread (work::CommandRunner).
 #include "pg/Connection.h"
 #include "platform/RegionalSettings.h"
 #include "sheetimport/SpreadsheetContent.h"
+#include "work/Job.h"
 
 #include <QString>
 #include <functional>
@@ -23,10 +25,16 @@ inline constexpr const char* kGenerationErrorPrefix = "EROARE - ";
 
 // What the commands need of the window's transaction list (dsLogCheckout).
 struct TransactionList {
-    std::function<bool()> isOpen;  // "the list is open": true once "Cauta" has opened it
-    std::function<void()> refresh; // re-runs the list with the start date of the last "Cauta"
-                                   // (opening it when closed); the document views follow
+    std::function<bool()> isOpen; // "the list is open": true once "Cauta" has opened it (GUI thread)
+    // Re-runs the list with the start date of the last "Cauta" (opening it when closed): the rows are
+    // fetched on `connection`, the command's own, and shown in one step on the GUI thread (job.gui);
+    // the document views follow.
+    std::function<void(work::Job& job, pg::Connection& connection)> refresh;
 };
+
+// What the user reads when a command was cancelled before anything was stored.
+inline constexpr const char* kCancelledNothingStoredMessage =
+    "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.";
 
 // "Preluare fisier Excel cu tranzactii". In order:
 // 1. the list must be open, else "Apasati butonul \"Cauta\"" (no dialog);
@@ -37,18 +45,30 @@ struct TransactionList {
 //    and the error is raised again as "Err - " followed by its message;
 // 5. the list is refreshed (an error here keeps its own message);
 // 6. the information box "Fisierul Excel a fost preluat.".
-// Errors are raised as std::exception with the message to show. A wait cursor shows from the load to
-// the end of the refresh.
+// Errors are raised as std::exception with the message to show. Runs on the calling thread.
 void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
                           sheet::SpreadsheetContent& spreadsheet,
                           const std::function<void()>& showBottomPanel, QWidget* dialogParent = nullptr,
                           const platform::RegionalSettings& settings = platform::systemRegionalSettings());
 
+// The same in two parts, for the window that runs the long part on a worker thread. Steps 1 and 2, on
+// the GUI thread: returns the chosen path.
+std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogParent);
+// Steps 3 to 6 as a command (the worker's part): `connection` is the command's own; the spreadsheet, the
+// panel and the list are changed through job.gui, the confirmation shown after the command ended. The
+// reading stops on cancel; a cancel before the commit stores nothing (work::Cancelled is raised, the
+// panel is left as it was).
+void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
+                          const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
+                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
+                          const platform::RegionalSettings& settings);
+
 // The guarded work of the import (step 4), also what the command line runs: the header check of columns B
 // to L of the loaded workbook's active sheet, the JSON row array, and one call of o_checkout_log_ins on
-// conKiv. Returns the number of rows sent. Errors pass through without a prefix.
-std::size_t storeCheckoutReport(const sheet::SpreadsheetContent& spreadsheet, pg::Connection& conKiv,
-                                const platform::RegionalSettings& settings);
+// conKiv, committed only when the job was not cancelled. Returns the number of rows sent. Errors pass
+// through without a prefix.
+std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
+                                pg::Connection& conKiv, const platform::RegionalSettings& settings);
 
 // Raises the error being handled again as a new one whose message is `prefix` directly followed by its
 // message ("Err - ", "EROARE - "); a lost connection stays a pg::ConnectionError. Call from a catch block.
@@ -61,7 +81,17 @@ void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::functio
 // logged. Appends "Incepe generarea de documente ...", runs o_checkout_ins_kiv(pemitent = user) on
 // conKiv, refreshes the list and appends "Sfarsit generare.". Any error in the call or the refresh
 // appends "EROARE - " + its message and is raised again with that text. The log is never cleared.
+// Runs on the calling thread.
 void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, const QString& user,
                           const std::function<void(const QString&)>& appendLogLine);
+
+// The same in two parts. On the GUI thread: the precondition and the first log line.
+void startKivGeneration(const TransactionList& list,
+                        const std::function<void(const QString&)>& appendLogLine);
+// The rest as a command: the call (committed only when not cancelled), the refresh and the last log line
+// (through job.gui). A cancel before the commit appends the cancel message, stores nothing and raises
+// work::Cancelled.
+void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
+                          const QString& user, const std::function<void(const QString&)>& appendLogLine);
 
 } // namespace brindlo::checkout

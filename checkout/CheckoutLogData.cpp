@@ -145,6 +145,40 @@ void CheckoutLogData::search(const QDate& startDate) {
     }
 }
 
+std::optional<QString> CheckoutLogData::beginSearch(const QDate& startDate) {
+    const std::optional<QString> previous = m_logCheckout.param(QStringLiteral("pDataIncep"));
+    if (startDate.isValid())
+        m_logCheckout.setParamValue(QStringLiteral("pDataIncep"), startDate);
+    else
+        m_logCheckout.setParam(QStringLiteral("pDataIncep"), std::nullopt);
+    return previous;
+}
+
+pg::Query::Fetched CheckoutLogData::fetchList(pg::Connection& connection,
+                                              const std::function<void(std::size_t rows)>& onRows) const {
+    return m_logCheckout.fetchOn(connection, onRows);
+}
+
+void CheckoutLogData::finishSearch(pg::Query::Fetched& rows) {
+    const pg::Connection::Use use(m_connection);
+    m_logCheckout.install(rows);
+    for (pg::Query* query : {&m_docFinanciar, &m_docComercial, &m_docPozComercial}) {
+        if (query->isOpen())
+            query->refresh();
+        else
+            query->open();
+    }
+}
+
+void CheckoutLogData::cancelSearch(const std::optional<QString>& previousStartDate) {
+    m_logCheckout.setParam(QStringLiteral("pDataIncep"), previousStartDate);
+}
+
+void CheckoutLogData::installList(pg::Query::Fetched& rows) {
+    const pg::Connection::Use use(m_connection);
+    m_logCheckout.install(rows);
+}
+
 void CheckoutLogData::refreshList() {
     const pg::Connection::Use use(m_connection);
     m_logCheckout.refresh();

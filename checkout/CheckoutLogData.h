@@ -29,6 +29,21 @@ public:
     // those before it stay opened or refreshed, those after it are left as they were.
     void search(const QDate& startDate);
 
+    // "Cauta" in three steps, for a window that fetches the list on a worker thread. On the GUI thread,
+    // beginSearch sets pDataIncep and returns the value it held (cancelSearch puts it back); fetchList,
+    // on any thread, fetches the list's rows on `connection` (nothing of this object changes);
+    // finishSearch, on the GUI thread, shows the rows in one step and opens or refreshes the three
+    // document views as search() does.
+    std::optional<QString> beginSearch(const QDate& startDate);
+    pg::Query::Fetched fetchList(pg::Connection& connection,
+                                 const std::function<void(std::size_t rows)>& onRows = {}) const;
+    void finishSearch(pg::Query::Fetched& rows);
+    void cancelSearch(const std::optional<QString>& previousStartDate);
+    // The refresh of the list in the same two steps: fetchList, then installList (GUI thread).
+    // finishSearch and installList leave the list's former rows in `rows`: a large table is then freed
+    // by the thread that fetched the new one, not by the GUI thread.
+    void installList(pg::Query::Fetched& rows);
+
     // Whether the list is open (the first search succeeded as far as the list).
     bool isListOpen() const { return m_logCheckout.isOpen(); }
     // Runs the list again with the start date of the last search (opens it if closed); the details

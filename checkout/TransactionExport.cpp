@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QRandomGenerator>
 #include <xlsxwriter.h>
 
@@ -152,13 +153,19 @@ public:
             m_plans.push_back(planOf(column));
     }
 
-    void write() {
+    void write(const std::function<void(std::size_t)>& onRows) {
         writeHeader();
-        m_grid.forEachViewRow([this](const DataGrid::ViewRow& row) { writeRow(row); });
+        m_grid.forEachViewRow([&](const DataGrid::ViewRow& row) {
+            writeRow(row);
+            if (onRows && (m_row & 0xFFF) == 0)
+                onRows(m_row - 1);
+        });
         if (!m_columns.isEmpty())
             check(
                 worksheet_autofilter(m_sheet, 0, 0, m_row - 1, static_cast<lxw_col_t>(m_columns.size() - 1)));
     }
+
+    std::size_t rowsWritten() const { return m_row > 0 ? m_row - 1 : 0; }
 
     // libxlsxwriter keeps the rows in a temporary file and, when the workbook is closed, copies them
     // into a second one, without checking either write: on a full disk it would give a workbook cut
@@ -326,8 +333,8 @@ struct WorkbookDeleter {
 
 } // namespace
 
-void writeGridWorkbook(const DataGrid& grid, const QString& path,
-                       const platform::RegionalSettings& settings) {
+void writeGridWorkbook(const DataGrid& grid, const QString& path, const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t)>& onRows) {
     // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
     // which no reader takes.
     const platform::ClassicNumbers classicNumbers;
@@ -346,7 +353,7 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path,
         failToCreate(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
 
     SheetWriter sheet(workbook.get(), grid, settings);
-    sheet.write();
+    sheet.write(onRows);
     if (const QString problem = sheet.rowStorageProblem(tempFolder); !problem.isEmpty())
         failToCreate(path, problem);
 
@@ -357,23 +364,38 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path,
         failToCreate(path, systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
                                             : QString::fromUtf8(lxw_strerror(error)));
     }
+    if (onRows)
+        onRows(sheet.rowsWritten()); // the last moment to stop: the target is not touched yet
     file.replaceTarget();
 }
 
-void exportTransactionGrid(QWidget* parent, int recordCount, const DataGrid& grid,
-                           const platform::RegionalSettings& settings) {
+QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings) {
     if (recordCount == 0)
         throw ExportError(QString::fromUtf8(kNothingToExportMessage));
     const QString chosen = ui::chooseSaveFileName(parent, QStringLiteral("*.xlsx"),
                                                   proposedExportFileName(QDate::currentDate(), settings));
     if (chosen.isEmpty())
+        return {};
+    return exportTargetPath(chosen);
+}
+
+void writeExport(work::Job& job, const DataGrid& grid, const QString& target,
+                 const platform::RegionalSettings& settings) {
+    job.stage(QObject::tr("Se scrie fisierul Excel"));
+    writeGridWorkbook(grid, target, settings, [&](std::size_t rows) {
+        job.amount(QObject::tr("%1 randuri scrise").arg(work::groupedCount(rows)));
+        job.check();
+    });
+    job.afterSuccess([target] { platform::shellOpen(target); });
+}
+
+void exportTransactionGrid(QWidget* parent, int recordCount, const DataGrid& grid,
+                           const platform::RegionalSettings& settings) {
+    const QString target = chooseExportTarget(parent, recordCount, settings);
+    if (target.isEmpty())
         return;
-    const QString target = exportTargetPath(chosen);
-    {
-        ui::WaitCursor wait;
-        writeGridWorkbook(grid, target, settings);
-    }
-    platform::shellOpen(target);
+    ui::WaitCursor wait;
+    work::runHere([&](work::Job& job) { writeExport(job, grid, target, settings); });
 }
 
 } // namespace brindlo::checkout

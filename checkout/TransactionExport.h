@@ -2,9 +2,11 @@
 // "Export Excel" of the Checkout transaction window: the transaction grid, as its view shows it, written
 // to an .xlsx workbook that is then opened with the program associated with it.
 #include "platform/RegionalSettings.h"
+#include "work/Job.h"
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QWidget;
@@ -51,8 +53,12 @@ QString exportTargetPath(const QString& chosenName, PathSyntax syntax = kNativeP
 // The workbook is written beside `path` under a temporary name and renamed over `path` only when it is
 // complete: a failed export leaves no file behind and an existing file of that name as it was. Throws
 // ExportError naming the file and the system's reason when the file cannot be created or written.
+// `onRows`, when set, is told every few thousand rows how many were written, and once more when the
+// workbook is complete, before it replaces the target; it may throw to stop the export (nothing of it
+// is left then).
 void writeGridWorkbook(const ui::DataGrid& grid, const QString& path,
-                       const platform::RegionalSettings& settings);
+                       const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t rows)>& onRows = {});
 
 // The "Export Excel" command. `recordCount` is the record count of the transaction list (0 while it is
 // closed): when it is 0 the command raises "Nu aveti inregistrari, apasati butonul \"Cauta\"" and
@@ -61,5 +67,14 @@ void writeGridWorkbook(const ui::DataGrid& grid, const QString& path,
 // a wait cursor and opens it through the shell. No message follows success.
 void exportTransactionGrid(QWidget* parent, int recordCount, const ui::DataGrid& grid,
                            const platform::RegionalSettings& settings = platform::systemRegionalSettings());
+
+// The same in two parts, for the window that writes on a worker thread. On the GUI thread: the record
+// count's check and the save dialog; the target path, empty when the dialog was cancelled.
+QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings);
+// The writing as a command: stops on cancel (work::Cancelled) leaving no file and an existing one as it
+// was; once written, the workbook is opened through the shell after the command ended. The grid's
+// view must not change while it runs.
+void writeExport(work::Job& job, const ui::DataGrid& grid, const QString& target,
+                 const platform::RegionalSettings& settings);
 
 } // namespace brindlo::checkout

@@ -12,7 +12,11 @@
 #include "widgets/WaitCursor.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/LayoutStore.h"
+#include "widgets/WindowCommands.h"
+#include "work/CommandRunner.h"
+#include "work/ServerCall.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -73,7 +77,8 @@ QIcon calculatorIcon() {
     return QIcon(pixmap);
 }
 
-// Keeps a check box to showing its value: the mouse and the keyboard cannot toggle it.
+// Keeps a widget to showing what it shows: the mouse and the keyboard cannot change it (a check box, or
+// the grid while the export reads its view).
 class DisplayOnly : public QObject {
 public:
     using QObject::QObject;
@@ -93,6 +98,20 @@ protected:
     }
 };
 
+void setInputBlocked(QWidget* widget, QObject* blocker, bool blocked) {
+    QList<QWidget*> widgets = widget->findChildren<QWidget*>();
+    widgets.append(widget);
+    for (QWidget* w : widgets) {
+        if (blocked)
+            w->installEventFilter(blocker);
+        else
+            w->removeEventFilter(blocker);
+    }
+}
+
+const char* const kSearchCancelledMessage = "Cautarea a fost anulata. Lista a ramas cea de dinainte.";
+const char* const kExportCancelledMessage = "Exportul a fost anulat. Nu s-a scris niciun fisier.";
+
 } // namespace
 
 TfCheckoutLog::TfCheckoutLog(QWidget* owner) : TfCheckoutLog(dmCon->conKiv, owner) {}
@@ -101,6 +120,10 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
     : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutLog>()),
       m_data(std::make_unique<brindlo::checkout::CheckoutLogData>(conKiv)) {
     ui->setupUi(this);
+    m_commands = new brindlo::ui::WindowCommands(this, {ui->ButtonCauta, ui->ButtonPreluareFisierExcel,
+                                                        ui->ButtonGenereazaDocumenteKIV,
+                                                        ui->ButtonExportExcel, ui->ButtonInchidePanel});
+    m_gridInputBlocker = new DisplayOnly(this);
     setUpLayout();
     setUpGrids();
     bindEditors(ui->GroupBox2, m_data->dsDocFinanciar());
@@ -135,6 +158,8 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
 }
 
 TfCheckoutLog::~TfCheckoutLog() {
+    // A command still running is cancelled and waited for before anything it uses goes away.
+    delete m_commands;
     // From here on no dataset may reach the controls being destroyed.
     for (Query* query : {&m_data->dsLogCheckout(), &m_data->dsDocFinanciar(), &m_data->dsDocComercial(),
                          &m_data->dsDocPozComercial()})
@@ -257,22 +282,69 @@ void TfCheckoutLog::listChanged(Query::Change change) {
     ui->cxDBMemo1->setPlainText(error.toString());
 }
 
+brindlo::work::CommandRunner& TfCheckoutLog::runner() {
+    return m_commands->runner();
+}
+
+void TfCheckoutLog::runCommand(std::function<void(brindlo::work::Job&, brindlo::pg::Connection&)> body,
+                               const char* cancelledMessage, std::function<void()> onCancel,
+                               std::function<void()> onEnd) {
+    // The command's own connection, opened and closed by its thread: the window's connection stays
+    // free for the document views meanwhile.
+    const brindlo::pg::ConnectionSettings settings = m_data->dsLogCheckout().connection().settings();
+    m_commands->run(
+        [settings, body = std::move(body)](brindlo::work::Job& job) {
+            brindlo::pg::Connection connection(settings);
+            body(job, connection);
+        },
+        QString::fromUtf8(cancelledMessage), std::move(onCancel), std::move(onEnd));
+}
+
 void TfCheckoutLog::ButtonCautaClick() {
-    brindlo::ui::runHandler(this, [&] {
-        const brindlo::ui::WaitCursor wait;
-        m_data->search(startDate());
-    });
+    if (m_commands->isRunning())
+        return;
+    const std::optional<QString> previous = m_data->beginSearch(startDate());
+    runCommand(
+        [this](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
+            job.stage(tr("Se cauta tranzactiile"));
+            brindlo::pg::Query::Fetched rows;
+            brindlo::work::cancellableRead(job, connection, [&] {
+                rows = m_data->fetchList(connection, [&](std::size_t count) {
+                    job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
+                    job.check();
+                });
+            });
+            job.stage(tr("Se afiseaza lista"),
+                      tr("%1 randuri").arg(brindlo::work::groupedCount(rows.table.rowCount())));
+            job.gui(
+                [&] { m_data->finishSearch(rows); }); // the former rows are freed here, not on the GUI thread
+        },
+        kSearchCancelledMessage, [this, previous] { m_data->cancelSearch(previous); });
 }
 
 brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
-    return {[this] { return m_data->isListOpen(); }, [this] { m_data->refreshList(); }};
+    return {[this] { return m_data->isListOpen(); },
+            [this](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
+                brindlo::pg::Query::Fetched rows = m_data->fetchList(connection, [&](std::size_t count) {
+                    job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
+                });
+                job.gui([&] { m_data->installList(rows); });
+            }};
 }
 
 void TfCheckoutLog::ButtonPreluareFisierExcelClick() {
+    if (m_commands->isRunning())
+        return;
     brindlo::ui::runHandler(this, [&] {
-        brindlo::checkout::importCheckoutReport(
-            m_data->dsLogCheckout().connection(), transactionList(), ui->dxSpreadSheet1->content(),
-            [this] { ui->Panel2->show(); }, this);
+        const brindlo::checkout::TransactionList list = transactionList();
+        const std::string path = brindlo::checkout::chooseCheckoutReport(list, this);
+        runCommand(
+            [this, list, path](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
+                brindlo::checkout::importCheckoutReport(
+                    job, connection, path, list, ui->dxSpreadSheet1->content(),
+                    [this] { ui->Panel2->show(); }, this, brindlo::platform::systemRegionalSettings());
+            },
+            brindlo::checkout::kCancelledNothingStoredMessage);
     });
 }
 
@@ -283,16 +355,46 @@ void TfCheckoutLog::ButtonInchidePanelClick() {
 }
 
 void TfCheckoutLog::ButtonGenereazaDocumenteKIVClick() {
+    if (m_commands->isRunning())
+        return;
     brindlo::ui::runHandler(this, [&] {
-        brindlo::checkout::generateKivDocuments(
-            m_data->dsLogCheckout().connection(), transactionList(), dmCon ? dmCon->glUser : QString(),
-            [this](const QString& line) { ui->Memo1->appendPlainText(line); });
+        const brindlo::checkout::TransactionList list = transactionList();
+        const auto appendLine = [this](const QString& line) { ui->Memo1->appendPlainText(line); };
+        brindlo::checkout::startKivGeneration(list, appendLine);
+        const QString user = dmCon ? dmCon->glUser : QString();
+        runCommand(
+            [list, appendLine, user](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
+                brindlo::checkout::generateKivDocuments(job, connection, list, user, appendLine);
+            },
+            brindlo::checkout::kCancelledNothingStoredMessage);
     });
 }
 
 void TfCheckoutLog::ButtonExportExcelClick() {
-    brindlo::ui::runHandler(
-        this, [&] { brindlo::checkout::exportTransactionGrid(this, m_data->recordCount(), *ui->cxGrid1); });
+    if (m_commands->isRunning())
+        return;
+    brindlo::ui::runHandler(this, [&] {
+        const auto& settings = brindlo::platform::systemRegionalSettings();
+        const QString target = brindlo::checkout::chooseExportTarget(this, m_data->recordCount(), settings);
+        if (target.isEmpty())
+            return;
+        // The export reads the grid's view as it stands: the user cannot change it meanwhile.
+        setInputBlocked(ui->cxGrid1, m_gridInputBlocker, true);
+        m_commands->run(
+            [this, target, &settings](brindlo::work::Job& job) {
+                brindlo::checkout::writeExport(job, *ui->cxGrid1, target, settings);
+            },
+            QString::fromUtf8(kExportCancelledMessage), {},
+            [this] { setInputBlocked(ui->cxGrid1, m_gridInputBlocker, false); });
+    });
+}
+
+void TfCheckoutLog::closeEvent(QCloseEvent* event) {
+    if (!m_commands->finishBeforeClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 brindlo::ui::DataGrid* TfCheckoutLog::cxGrid1() const {

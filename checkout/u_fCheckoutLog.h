@@ -6,14 +6,20 @@
 
 #include <QDate>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace Ui {
 class TfCheckoutLog;
 }
+namespace brindlo::work {
+class CommandRunner;
+class Job;
+} // namespace brindlo::work
 namespace brindlo::ui {
 class Anchors;
+class WindowCommands;
 class DataGrid;
 class SpreadsheetView;
 } // namespace brindlo::ui
@@ -39,6 +45,9 @@ public:
     brindlo::ui::SpreadsheetView* dxSpreadSheet1() const;
     // The log box of the document generation.
     QPlainTextEdit* Memo1() const;
+    // Runs the window's long commands ("Cauta", the import, the generation, the export) on a worker
+    // thread; while one runs the command buttons are disabled.
+    brindlo::work::CommandRunner& runner();
     // The start date shown in cxDateEditDataIncep.
     QDate startDate() const;
     void setStartDate(const QDate& date);
@@ -56,8 +65,18 @@ public slots:
     // "Export Excel": the transaction grid as shown, to a workbook that is then opened.
     void ButtonExportExcelClick();
 
+protected:
+    // During a command: asks whether to cancel it; if so the command is cancelled and waited for, and
+    // the window hides; otherwise it stays open and the command goes on.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct Binding;
+    // Starts `body` on the runner with a connection of its own to the company database; errors end in
+    // the standard error box, a cancel in a box that says so (`cancelledMessage`), after `onCancel`.
+    void runCommand(std::function<void(brindlo::work::Job&, brindlo::pg::Connection&)> body,
+                    const char* cancelledMessage, std::function<void()> onCancel = {},
+                    std::function<void()> onEnd = {});
     brindlo::checkout::TransactionList transactionList();
     void FormCreate();
     void setUpLayout();
@@ -70,6 +89,8 @@ private:
     std::unique_ptr<brindlo::checkout::CheckoutLogData> m_data;
     brindlo::ui::Anchors* m_anchors = nullptr;
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
+    brindlo::ui::WindowCommands* m_commands = nullptr;
+    QObject* m_gridInputBlocker = nullptr; // keeps the grid's view as it is while the export reads it
 };
 
 extern TfCheckoutLog* fCheckoutLog;

@@ -2,9 +2,13 @@
 // (sheet2json, cells) and the database commands, each logging in as the login dialog does.
 //
 // Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments; 3 a server cannot be
-// reached. Messages are the system's own texts, on standard error.
+// reached; 4 cancelled by Ctrl+C (SIGINT) or SIGTERM, nothing stored. Messages are the system's own texts, on
+// standard error.
+#include "checkout/CheckoutImport.h"
 #include "cli/CliCommands.h"
+#include "cli/CliSession.h"
 #include "pg/Error.h"
+#include "work/Cancellation.h"
 
 #include <QApplication>
 
@@ -35,8 +39,10 @@ std::string overview(const std::vector<Command>& commands) {
         name.resize(std::max<size_t>(name.size() + 2, 18), ' ');
         text += "  " + name + std::string(c.summary) + "\n";
     }
-    text += "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
-            "failed check, 2 wrong arguments, 3 a server cannot be reached.\n";
+    text +=
+        "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
+        "failed check, 2 wrong arguments, 3 a server cannot be reached, 4 cancelled by Ctrl+C or SIGTERM\n"
+        "(a server call running then is rolled back: nothing is stored).\n";
     return text;
 }
 
@@ -121,6 +127,11 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "brindlo-cli: %s\n%s", e.what(), usageLine(*command).c_str());
         return kUsage;
+    } catch (const brindlo::work::Cancelled&) {
+        std::fflush(stdout);
+        progress({});
+        std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
+        return kCancelled;
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

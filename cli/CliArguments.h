@@ -14,6 +14,7 @@ enum ExitStatus : int {
     kRefused = 1,     // a refused input or a failed check (the message says which)
     kUsage = 2,       // wrong arguments
     kUnreachable = 3, // a server cannot be reached
+    kCancelled = 4,   // stopped by Ctrl+C (SIGINT) or SIGTERM before anything was stored
 };
 
 // Wrong arguments: the message, then the command's usage, exit status 2.

@@ -7,8 +7,10 @@
 #include "checkout/TransactionGrid.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
+#include "platform/InterruptSignal.h"
 #include "sheetimport/SheetImport.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/ServerCall.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -36,6 +38,14 @@ QDate startDate(const Arguments& args) {
     return date;
 }
 
+// Runs a command as a job that Ctrl+C (SIGINT) or SIGTERM cancels: a server statement running then is
+// stopped and rolled back, the command ends with work::Cancelled (exit status 4).
+void runCancellable(const std::function<void(work::Job&)>& body) {
+    work::Job job([](const std::function<void()>& step) { step(); });
+    const platform::InterruptWatch watch([&job] { job.cancellation().request(); });
+    work::runHere(job, body);
+}
+
 // The workbook at `file`, checked and loaded as the import windows do.
 void loadReport(const std::string& file, sheet::SpreadsheetContent& content) {
     const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
@@ -45,18 +55,23 @@ void loadReport(const std::string& file, sheet::SpreadsheetContent& content) {
 
 int importCheckout(const Arguments& args) {
     const std::string& file = args.single("FILE.xlsx");
-    CliSession session(args);
-    sheet::SpreadsheetContent content;
-    loadReport(file, content);
     std::size_t rows = 0;
-    try {
-        progress("Se trimit randurile ...");
-        rows =
-            checkout::storeCheckoutReport(content, session.dm().conKiv, platform::systemRegionalSettings());
-    } catch (...) {
-        progress({});
-        checkout::rethrowWithPrefix(checkout::kImportErrorPrefix);
-    }
+    runCancellable([&](work::Job& job) {
+        CliSession session(args);
+        sheet::SpreadsheetContent content;
+        loadReport(file, content);
+        job.check();
+        try {
+            progress("Se trimit randurile ...");
+            rows = checkout::storeCheckoutReport(job, content, session.dm().conKiv,
+                                                 platform::systemRegionalSettings());
+        } catch (const work::Cancelled&) {
+            throw;
+        } catch (...) {
+            progress({});
+            checkout::rethrowWithPrefix(checkout::kImportErrorPrefix);
+        }
+    });
     progress({});
     errorLine(QString::fromUtf8(checkout::kReportImportedMessage));
     writeOut("rows " + std::to_string(rows) + "\n");
@@ -65,19 +80,21 @@ int importCheckout(const Arguments& args) {
 
 int importAirline(const Arguments& args) {
     const std::string& file = args.single("FILE.xlsx");
-    CliSession session(args);
     sheet::SpreadsheetContent content;
     QStringList log;
-    progress("Se incarca " + file + " ...");
-    try {
-        airline::importInvoiceWorkbook(
-            content, [&] { return std::optional<std::string>(file); }, session.dm().conKiv,
-            session.dm().glUser, platform::systemRegionalSettings(),
-            [&](const QString& line) { log << line; });
-    } catch (const airline::InvoiceImportError&) {
-        progress({});
-        throw; // its text is the log line
-    }
+    runCancellable([&](work::Job& job) {
+        CliSession session(args);
+        const std::string path = sheet::chooseWorkbookFile([&] { return std::optional<std::string>(file); });
+        progress("Se incarca " + file + " ...");
+        try {
+            airline::importInvoiceWorkbook(job, path, content, session.dm().conKiv, session.dm().glUser,
+                                           platform::systemRegionalSettings(),
+                                           [&](const QString& line) { log << line; });
+        } catch (const airline::InvoiceImportError&) {
+            progress({});
+            throw; // its text is the log line
+        }
+    });
     progress({});
     for (const QString& line : log)
         errorLine(line);
@@ -90,14 +107,17 @@ int generate(const Arguments& args) {
     CliSession session(args);
     pg::Connection& conKiv = session.dm().conKiv;
     QStringList log;
-    const checkout::TransactionList noList{[] { return true; }, [] {}};
+    const checkout::TransactionList noList{[] { return true; }, [](work::Job&, pg::Connection&) {}};
     progress("Se genereaza documentele ...");
     try {
-        checkout::generateKivDocuments(conKiv, noList, session.dm().glUser,
-                                       [&](const QString& l) { log << l; });
+        runCancellable([&](work::Job& job) {
+            checkout::startKivGeneration(noList, [&](const QString& l) { log << l; });
+            checkout::generateKivDocuments(job, conKiv, noList, session.dm().glUser,
+                                           [&](const QString& l) { log << l; });
+        });
     } catch (...) {
         progress({});
-        log.removeLast(); // the error line, which is the error's own text
+        log.removeLast(); // the error line, which is the error's own text (or the cancel's)
         for (const QString& line : log)
             errorLine(line);
         throw;
@@ -114,10 +134,10 @@ int generate(const Arguments& args) {
     return kSuccess;
 }
 
-// The list as the window's "Cauta" makes it.
-void search(checkout::CheckoutLogData& data, const QDate& from) {
+// The list as the window's "Cauta" makes it; Ctrl+C or SIGTERM stops it.
+void search(checkout::CheckoutLogData& data, pg::Connection& conKiv, const QDate& from) {
     progress("Se cauta ...");
-    data.search(from);
+    runCancellable([&](work::Job& job) { work::cancellableRead(job, conKiv, [&] { data.search(from); }); });
     progress({});
 }
 
@@ -228,7 +248,7 @@ int list(const Arguments& args) {
         throw UsageError("--format must be csv or json");
     CliSession session(args);
     checkout::CheckoutLogData data(session.dm().conKiv);
-    search(data, from);
+    search(data, session.dm().conKiv, from);
     if (format == "csv")
         writeCsv(data.dsLogCheckout().table());
     else
@@ -241,7 +261,7 @@ int exportList(const Arguments& args) {
     const QString chosen = QString::fromStdString(args.single("OUT.xlsx"));
     CliSession session(args);
     checkout::CheckoutLogData data(session.dm().conKiv);
-    search(data, from);
+    search(data, session.dm().conKiv, from);
     if (data.recordCount() == 0)
         throw std::runtime_error(checkout::kNothingToExportMessage);
     ui::DataGrid grid;
@@ -249,7 +269,10 @@ int exportList(const Arguments& args) {
     grid.setTable(&data.dsLogCheckout().table());
     const QString target = checkout::exportTargetPath(chosen);
     progress("Se scrie " + target.toStdString() + " ...");
-    checkout::writeGridWorkbook(grid, target, platform::systemRegionalSettings());
+    runCancellable([&](work::Job& job) {
+        checkout::writeGridWorkbook(grid, target, platform::systemRegionalSettings(),
+                                    [&](std::size_t) { job.check(); });
+    });
     progress({});
     writeOut(target.toStdString() + "\n");
     return kSuccess;

@@ -4,7 +4,13 @@
 #include "pg/SslRequest.h"
 
 #include <QElapsedTimer>
+#include "platform/SocketShutdown.h"
+
+#include <condition_variable>
 #include <libpq-fe.h>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace brindlo::pg {
 
@@ -31,6 +37,91 @@ QString serverMessage(const pg_result* result) {
 }
 
 } // namespace
+
+struct Canceller::State {
+    std::mutex mutex;
+    std::condition_variable statementEnded;
+    std::shared_ptr<PGcancel> cancel; // of the open connection; null while disconnected
+    int socket = -1;
+    bool busy = false;           // a statement runs
+    bool pending = false;        // cancel() came between statements: the next one is stopped
+    std::uint64_t statement = 0; // counts the statements, so that a late cut spares the next one
+};
+
+namespace {
+
+// PQcancel opens a connection of its own to the server and waits for it: never on the caller's thread,
+// which may be the GUI's, and the server may not answer at all. A cancel request that reaches a server
+// still reading the statement is ignored; the cut after `grace` ends that case too.
+void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
+                     std::uint64_t statement, std::chrono::milliseconds grace) {
+    std::thread([state, request, statement, grace] {
+        if (request) {
+            char error[256];
+            PQcancel(request.get(), error, sizeof error);
+        }
+        std::unique_lock lock(state->mutex);
+        const bool ended = state->statementEnded.wait_for(
+            lock, grace, [&] { return !state->busy || state->statement != statement; });
+        if (!ended)
+            platform::shutdownSocket(state->socket);
+    }).detach();
+}
+
+constexpr std::chrono::milliseconds kPendingGrace(3000);
+
+} // namespace
+
+void Canceller::cancel(std::chrono::milliseconds grace) {
+    std::shared_ptr<PGcancel> request;
+    std::uint64_t statement = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->busy) {
+            m_state->pending = true;
+            return;
+        }
+        request = m_state->cancel;
+        statement = m_state->statement;
+    }
+    cancelStatement(m_state, request, statement, grace);
+}
+
+void Canceller::forget() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->pending = false;
+}
+
+// Marks a statement as running for the canceller, from after the connect to the end of its result.
+class Connection::Busy {
+public:
+    explicit Busy(Connection& connection) : m_state(*connection.m_canceller.m_state) {
+        std::shared_ptr<PGcancel> request;
+        std::uint64_t statement = 0;
+        bool pending = false;
+        {
+            std::lock_guard lock(m_state.mutex);
+            m_state.busy = true;
+            statement = ++m_state.statement;
+            pending = std::exchange(m_state.pending, false);
+            request = m_state.cancel;
+        }
+        if (pending)
+            cancelStatement(connection.m_canceller.m_state, request, statement, kPendingGrace);
+    }
+    ~Busy() {
+        {
+            std::lock_guard lock(m_state.mutex);
+            m_state.busy = false;
+        }
+        m_state.statementEnded.notify_all();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Canceller::State& m_state;
+};
 
 QString sslModeName(SslMode mode) {
     switch (mode) {
@@ -99,7 +190,18 @@ std::string_view Result::bytes(int row, int column) const {
 }
 
 Connection::Connection(ConnectionSettings settings, bool disconnectedMode)
-    : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode) {}
+    : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode) {
+    m_canceller.m_state = std::make_shared<Canceller::State>();
+}
+
+void Connection::setTcpLiveness(bool keepalives, int idleSeconds, int intervalSeconds, int count,
+                                int userTimeoutMs) {
+    m_settings.keepalives = keepalives;
+    m_settings.keepalivesIdleSeconds = idleSeconds;
+    m_settings.keepalivesIntervalSeconds = intervalSeconds;
+    m_settings.keepalivesCount = count;
+    m_settings.tcpUserTimeoutMs = userTimeoutMs;
+}
 
 Connection::~Connection() {
     disconnect();
@@ -152,6 +254,11 @@ void Connection::connect() {
 
 void Connection::disconnect() {
     if (m_conn) {
+        {
+            std::lock_guard lock(m_canceller.m_state->mutex);
+            m_canceller.m_state->cancel.reset();
+            m_canceller.m_state->socket = -1;
+        }
         PQfinish(m_conn);
         m_conn = nullptr;
     }
@@ -188,6 +295,20 @@ pg_conn* Connection::ensureConnected() {
         keys.push_back("sslrootcert");
         values.push_back(sslRootCert.constData());
     }
+    // TCP liveness: keepalive probes and the user timeout.
+    const QByteArray keepalives = m_settings.keepalives ? "1" : "0";
+    const QByteArray idle = QByteArray::number(m_settings.keepalivesIdleSeconds);
+    const QByteArray interval = QByteArray::number(m_settings.keepalivesIntervalSeconds);
+    const QByteArray count = QByteArray::number(m_settings.keepalivesCount);
+    const QByteArray userTimeout = QByteArray::number(m_settings.tcpUserTimeoutMs);
+    for (const auto& [key, value] : {std::pair{"keepalives", &keepalives},
+                                     {"keepalives_idle", &idle},
+                                     {"keepalives_interval", &interval},
+                                     {"keepalives_count", &count},
+                                     {"tcp_user_timeout", &userTimeout}}) {
+        keys.push_back(key);
+        values.push_back(value->constData());
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
@@ -202,6 +323,11 @@ pg_conn* Connection::ensureConnected() {
         throwConnectFailure(message, clock.elapsed());
     }
     m_conn = conn;
+    {
+        std::lock_guard lock(m_canceller.m_state->mutex);
+        m_canceller.m_state->cancel.reset(PQgetCancel(conn), &PQfreeCancel);
+        m_canceller.m_state->socket = PQsocket(conn);
+    }
     return m_conn;
 }
 
@@ -295,11 +421,30 @@ Result Connection::execute(const std::string& sql, const TextParams& params) {
     return executeUtf8(sql, std::vector<const char*>(values.values(), values.values() + values.count()));
 }
 
-Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values) {
+Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values,
+                               const std::function<void()>& onSent) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
-    Result result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0));
+    const Busy busy(*this);
+    Result result(nullptr);
+    if (!onSent) {
+        result = Result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0));
+    } else {
+        // A blocking connection sends the whole statement before PQsendQueryParams returns.
+        if (!PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0))
+            throwFailure(nullptr);
+        onSent();
+        // As PQexecParams: the last result is the statement's, unless an earlier one failed.
+        while (pg_result* next = PQgetResult(conn)) {
+            const bool failedBefore = result.get() && PQresultStatus(result.get()) == PGRES_FATAL_ERROR;
+            if (failedBefore)
+                PQclear(next);
+            else
+                result = Result(next);
+        }
+    }
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throwFailure(result.get());
@@ -310,6 +455,7 @@ void Connection::stream(const std::string& sql, const TextParams& params,
                         const std::function<void(const Result&)>& onResult) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
+    const Busy busy(*this);
     const ParamValues values(params);
     if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0))
         throwFailure(nullptr);

@@ -3,6 +3,7 @@
 #include "pg/Error.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,34 @@ struct ConnectionSettings {
     // that does not speak SSL, to say which setting would accept it.
     QString sslRootCert;
     QString notEncryptedAdvice;
+    // How a server or a network that stops answering is noticed (libpq's keepalives, keepalives_idle,
+    // keepalives_interval, keepalives_count and tcp_user_timeout): with the defaults an idle connection
+    // is probed after 30 s, every 10 s, and given up after 3 unanswered probes, and data the server has
+    // not acknowledged for 60 s ends the connection. A server that is busy with a long statement still
+    // answers the probes, so such a statement is never cut.
+    bool keepalives = true;
+    int keepalivesIdleSeconds = 30;
+    int keepalivesIntervalSeconds = 10;
+    int keepalivesCount = 3;
+    int tcpUserTimeoutMs = 60000; // 0: the system's default
+};
+
+// Stops the statement that runs on a connection, from any thread (see Connection::canceller()).
+class Canceller {
+public:
+    // Asks the server to cancel the statement running now (libpq's cancel request, sent from a thread
+    // of its own so the caller never waits on the network). If the connection is still inside that
+    // statement `grace` later, its socket is shut down: the statement then fails with a connection
+    // error, which also ends a wait on a server that no longer answers. Called between two statements,
+    // it stops the next one that starts, until forget() is called.
+    void cancel(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    void forget();
+
+    struct State; // shared with the connection and the threads that send cancel requests
+
+private:
+    friend class Connection;
+    std::shared_ptr<State> m_state;
 };
 
 // A whole statement result (all rows are fetched at once). Owns the libpq result.
@@ -89,6 +118,8 @@ public:
     void setNotEncryptedAdvice(const QString& advice) { m_settings.notEncryptedAdvice = advice; }
     void setConnectTimeoutSeconds(int seconds) { m_settings.connectTimeoutSeconds = seconds; }
     void setApplicationName(const QString& name) { m_settings.applicationName = name; }
+    // The keepalive and user-timeout settings of ConnectionSettings; apply from the next connect.
+    void setTcpLiveness(bool keepalives, int idleSeconds, int intervalSeconds, int count, int userTimeoutMs);
 
     bool disconnectedMode() const { return m_disconnectedMode; }
     void setDisconnectedMode(bool on);
@@ -115,7 +146,10 @@ public:
     Result execute(const std::string& sql, const TextParams& params = {});
     // The same with parameters already in UTF-8, passed on without a copy or conversion (a null
     // pointer is NULL): for large texts such as an imported report.
-    Result executeUtf8(const std::string& sql, const std::vector<const char*>& params);
+    // `onSent`, when set, is called once the whole statement has been handed to the network, while the
+    // server works on it.
+    Result executeUtf8(const std::string& sql, const std::vector<const char*>& params,
+                       const std::function<void()>& onSent = {});
 
     // Runs one parameterised statement and hands its rows over as they arrive (libpq's single-row mode),
     // so that a large result is never held whole. `onResult` is called with results of one row each,
@@ -131,12 +165,18 @@ public:
     // The name when it is known without asking the server (built in, or looked up before); else empty.
     QString knownTypeName(unsigned oid) const;
 
+    // What another thread uses to stop the statement this connection runs: valid for the connection's
+    // whole life, whichever server it is connected to at the time.
+    Canceller canceller() const { return m_canceller; }
+
 private:
     void releaseIfIdle();
     pg_conn* ensureConnected();
     // Throws the error of a connection attempt that failed after elapsedMs: a NotEncryptedError when
     // the sslmode asked for SSL and the server does not speak it, else a ConnectionError.
     [[noreturn]] void throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const;
+    // Marks the start and the end of a statement for the canceller.
+    class Busy;
     // Throws the error of a failed statement: the result's message, else the connection's; a
     // connection that was lost is closed and its error is a ConnectionError.
     [[noreturn]] void throwFailure(pg_result* result);
@@ -146,6 +186,7 @@ private:
     pg_conn* m_conn = nullptr;
     int m_useDepth = 0;
     std::map<unsigned, QString> m_typeNames; // looked up in the current database's catalogue
+    Canceller m_canceller;
 };
 
 } // namespace brindlo::pg

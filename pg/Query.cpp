@@ -238,27 +238,35 @@ struct TypeNamesNeeded {
 };
 } // namespace
 
-void Query::run() {
-    Connection::Use use(*m_connection);
+Query::Fetched Query::fetchOn(Connection& connection, const std::function<void(std::size_t)>& onRows) const {
+    Connection::Use use(connection);
     for (int attempt = 0;; ++attempt) {
         try {
-            fetch();
-            break;
+            return {fetchTable(connection, onRows), m_params.values()};
         } catch (const TypeNamesNeeded& needed) {
             if (attempt > 0)
                 throw DatabaseError(
                     QStringLiteral("Tipurile coloanelor interogarii %1 nu pot fi citite").arg(m_name));
             for (const Oid oid : needed.oids)
-                (void)m_connection->typeName(oid); // remembered by the connection for the next attempt
+                (void)connection.typeName(oid); // remembered by the connection for the next attempt
         }
     }
-    m_lastRunParams = m_params.values();
+}
+
+void Query::install(Fetched& rows) {
+    std::swap(m_table, rows.table);
+    std::swap(m_lastRunParams, rows.params);
     m_open = true;
     m_current = m_table.rowCount() == 0 ? -1 : 0;
     changed(Change::Rows);
 }
 
-void Query::fetch() {
+void Query::run() {
+    Fetched rows = fetchOn(*m_connection);
+    install(rows);
+}
+
+ColumnTable Query::fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const {
     ColumnTable table(m_fields);
     table.reserveLike(m_table); // a refresh usually brings about as many rows as before
     std::vector<int> columns;   // result column of each declared field
@@ -274,7 +282,7 @@ void Query::fetch() {
                 throw FieldError(QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2")
                                      .arg(field.name, m_name));
             const Oid oid = result.columnType(column);
-            const QString typeName = m_connection->knownTypeName(oid);
+            const QString typeName = connection.knownTypeName(oid);
             if (typeName.isEmpty() && (oid >= firstNormalObjectId || !accepts(field.kind, oid, typeName)))
                 needed.oids.push_back(oid);
             columns.push_back(column);
@@ -285,7 +293,7 @@ void Query::fetch() {
         for (qsizetype f = 0; f < m_fields.size(); ++f) {
             const FieldDef& field = m_fields[f];
             const Oid oid = types[static_cast<std::size_t>(f)];
-            const QString typeName = m_connection->knownTypeName(oid);
+            const QString typeName = connection.knownTypeName(oid);
             if (!accepts(field.kind, oid, typeName))
                 throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
                                                 "incompatibil cu tipul declarat %4")
@@ -294,10 +302,14 @@ void Query::fetch() {
         described = true;
     };
 
-    m_connection->stream(m_params.positionalSql(), m_params.values(), [&](const Result& result) {
+    std::size_t fetched = 0;
+    connection.stream(m_params.positionalSql(), m_params.values(), [&](const Result& result) {
         if (!described)
             describe(result);
         const int rows = result.rowCount();
+        fetched += static_cast<std::size_t>(rows);
+        if (onRows && rows > 0 && fetched % 4096 == 0)
+            onRows(fetched);
         for (int r = 0; r < rows; ++r)
             for (std::size_t f = 0; f < columns.size(); ++f) {
                 Column& column = table.column(static_cast<int>(f));
@@ -316,7 +328,7 @@ void Query::fetch() {
                 }
             }
     });
-    m_table = std::move(table);
+    return table;
 }
 
 bool Query::setCurrentRow(int row) {
@@ -353,9 +365,9 @@ QVariant Query::value(const QString& fieldName) const {
 Command::Command(Connection& connection, QString name, const QString& sql)
     : m_connection(&connection), m_name(std::move(name)), m_params(sql) {}
 
-void Command::execute() {
+void Command::execute(const std::function<void()>& onSent) {
     std::vector<QByteArray> storage;
-    (void)m_connection->executeUtf8(m_params.positionalSql(), m_params.utf8Values(storage));
+    (void)m_connection->executeUtf8(m_params.positionalSql(), m_params.utf8Values(storage), onSent);
 }
 
 } // namespace brindlo::pg

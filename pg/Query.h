@@ -54,6 +54,19 @@ public:
     void refresh();
     bool isOpen() const { return m_open; }
 
+    // A refresh in two steps, for a statement that runs on another thread while this query stays as it
+    // is: fetchOn runs the statement with the current parameter values on `connection` (a connection
+    // of that thread; the query itself is only read, and its parameters must not change meanwhile),
+    // telling `onRows` the number of rows fetched so far every few thousand rows (it may throw to stop
+    // the statement); install then takes the rows as the query's own in one step, as refresh does, and
+    // leaves the query's former rows in `rows`, for the caller to free (on its own thread).
+    struct Fetched {
+        ColumnTable table;
+        TextParams params;
+    };
+    Fetched fetchOn(Connection& connection, const std::function<void(std::size_t)>& onRows = {}) const;
+    void install(Fetched& rows);
+
     int recordCount() const { return static_cast<int>(m_table.rowCount()); }
     bool isEmpty() const { return m_table.rowCount() == 0; }
     // The rows, one column per declared field in declared order; empty while closed. The object stays
@@ -89,7 +102,7 @@ public:
 private:
     void bindFromMaster();
     void run(); // executes and replaces the rows; strong guarantee for this query's rows
-    void fetch();
+    ColumnTable fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const;
     void masterMoved();
     void changed(Change change); // tells the handler, then the details follow
 
@@ -118,7 +131,8 @@ public:
     // A parameter given as UTF-8 text, handed to the server without conversion (a large JSON text).
     void setParamUtf8(const QString& name, std::string value) { m_params.setUtf8(name, std::move(value)); }
     // Throws DatabaseError with the server's message (an exception raised in the function included).
-    void execute();
+    // `onSent`: see Connection::executeUtf8.
+    void execute(const std::function<void()>& onSent = {});
 
 private:
     Connection* m_connection;

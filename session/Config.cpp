@@ -77,6 +77,38 @@ TlsConfig readTls(const QSettings& settings, const QString& group, const QString
     return tls;
 }
 
+// A whole number of at least `minimum` under group/key, `fallback` when the key is absent.
+int numberSetting(const QSettings& settings, const QString& group, const char* key, int fallback, int minimum,
+                  const QString& path) {
+    const QString text = valueText(settings, group + u'/' + QLatin1String(key)).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum)
+        throw SessionError(
+            QStringLiteral("Cheia [%1] %2 din fisierul de configurare %3 trebuie sa fie un numar intreg de "
+                           "cel putin %4: %5")
+                .arg(group, QLatin1String(key), path)
+                .arg(minimum)
+                .arg(text));
+    return value;
+}
+
+TcpLiveness readLiveness(const QSettings& settings, const QString& group, const QString& path) {
+    const TcpLiveness defaults;
+    TcpLiveness liveness;
+    liveness.keepalives =
+        numberSetting(settings, group, "keepalives", defaults.keepalives ? 1 : 0, 0, path) != 0;
+    liveness.idleSeconds = numberSetting(settings, group, "keepalives_idle", defaults.idleSeconds, 1, path);
+    liveness.intervalSeconds =
+        numberSetting(settings, group, "keepalives_interval", defaults.intervalSeconds, 1, path);
+    liveness.count = numberSetting(settings, group, "keepalives_count", defaults.count, 1, path);
+    liveness.userTimeoutMs =
+        numberSetting(settings, group, "tcp_user_timeout", defaults.userTimeoutMs, 0, path);
+    return liveness;
+}
+
 } // namespace
 
 SessionConfig readSessionConfig(const QString& path) {
@@ -114,6 +146,8 @@ SessionConfig readSessionConfig(const QString& path) {
 
     config.directoryTls = readTls(settings, QStringLiteral("directory"), path);
     config.kivTls = readTls(settings, QStringLiteral("kiv"), path);
+    config.directoryLiveness = readLiveness(settings, QStringLiteral("directory"), path);
+    config.kivLiveness = readLiveness(settings, QStringLiteral("kiv"), path);
     return config;
 }
 

@@ -12,6 +12,9 @@
 //   sslmode=...       ; the same two keys for the company databases
 //   sslrootcert=...
 //
+// Both sections may add keepalives, keepalives_idle, keepalives_interval, keepalives_count and
+// tcp_user_timeout (TcpLiveness below).
+//
 // As in any INI file read by QSettings, ';' starts a comment: a value holding ';' (or ',', or leading
 // and trailing spaces) is written in double quotes, password="a;b".
 #include "pg/Connection.h"
@@ -26,6 +29,17 @@ struct TlsConfig {
     QString sslRootCert; // absolute path of the CA certificate file; empty: none configured
 };
 
+// How a connection notices a server or network that stops answering: the keys keepalives,
+// keepalives_idle, keepalives_interval, keepalives_count and tcp_user_timeout of a section, with the
+// defaults of pg::ConnectionSettings.
+struct TcpLiveness {
+    bool keepalives = true;
+    int idleSeconds = 30;
+    int intervalSeconds = 10;
+    int count = 3;
+    int userTimeoutMs = 60000;
+};
+
 struct SessionConfig {
     QString path; // the file it was read from
     QString directoryHost;
@@ -35,6 +49,8 @@ struct SessionConfig {
     // TLS of the directory connection ([directory]) and of the company connections ([kiv]).
     TlsConfig directoryTls;
     TlsConfig kivTls;
+    TcpLiveness directoryLiveness; // [directory]: the company directory's connection
+    TcpLiveness kivLiveness;       // [kiv]: the company database's connection
 };
 
 // $BRINDLO_CONFIG when set, else Brindlo/Brindlo.ini in the user's configuration folder

@@ -308,4 +308,8 @@ void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config) {
         QStringLiteral("Daca serverul firmei nu poate folosi SSL si reteaua pana la el este de incredere, "
                        "scrieti sslmode=prefer in sectiunea [kiv] a fisierului de configurare %1.")
             .arg(config.path));
+    for (const auto& [connection, liveness] :
+         {std::pair{&conKivMob, &config.directoryLiveness}, {&conKiv, &config.kivLiveness}})
+        connection->setTcpLiveness(liveness->keepalives, liveness->idleSeconds, liveness->intervalSeconds,
+                                   liveness->count, liveness->userTimeoutMs);
 }

@@ -16,12 +16,13 @@ std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>
     return *path;
 }
 
-void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst) {
+void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst,
+                  const RowsRead& onRows) {
     if (clearFirst)
         control.clear();
     const std::shared_ptr<const Workbook> previous = control.workbook();
     try {
-        control.setWorkbook(loadWorkbookFile(path));
+        control.setWorkbook(loadWorkbookFile(path, onRows));
     } catch (...) {
         if (control.workbook() != previous)
             control.setWorkbook(previous);

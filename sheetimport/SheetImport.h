@@ -45,8 +45,9 @@ std::string chooseWorkbookFile(const std::function<std::optional<std::string>()>
 
 // Loads the workbook at `path` into `control`, first emptying it when `clearFirst` is set. When the
 // load fails the control gets back what it held before the load (nothing, when it was emptied first)
-// and the loader's error is rethrown unchanged.
-void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst);
+// and the loader's error is rethrown unchanged. `onRows` follows the reading (see readXlsx).
+void loadWorkbook(SpreadsheetContent& control, const std::string& path, bool clearFirst,
+                  const RowsRead& onRows = {});
 
 // Checks the header of each table column in row 1 of the active sheet, in table order (capitals A-Z
 // made small, then compared exactly), throwing HeaderMismatch with the first differing column's

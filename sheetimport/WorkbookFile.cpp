@@ -19,7 +19,7 @@ std::string fileExtension(const std::string& path) {
 
 namespace {
 
-using Reader = std::shared_ptr<Workbook> (*)(std::string_view);
+using Reader = std::shared_ptr<Workbook> (*)(std::string_view, const RowsRead&);
 
 struct Format {
     const char* extension;
@@ -45,7 +45,7 @@ std::string readWholeFile(const std::string& utf8Path) {
     }
 }
 
-std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
+std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const RowsRead& onRows) {
     platform::FileBytes bytes;
     try {
         bytes = platform::readSharedFileBytes(utf8Path);
@@ -60,7 +60,7 @@ std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
             byExtension = &f;
     if (byExtension) {
         try {
-            return byExtension->read(content);
+            return byExtension->read(content, onRows);
         } catch (const UnsupportedFormat&) {
             // The content is not what the extension says: let the other readers judge it.
         }
@@ -69,7 +69,7 @@ std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path) {
         if (&f == byExtension || !f.accepts(content))
             continue;
         try {
-            return f.read(content);
+            return f.read(content, onRows);
         } catch (const UnsupportedFormat&) {
         }
     }

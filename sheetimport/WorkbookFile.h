@@ -1,6 +1,7 @@
 #pragma once
 // Loading a workbook from a file.
 #include "sheetimport/Workbook.h"
+#include "sheetimport/XlsxReader.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ std::string readWholeFile(const std::string& utf8Path);
 // Reads the file whole and chooses the reader by its extension (.xlsx: Office Open XML); when the
 // content does not suit that reader, every reader judges the content itself. Throws UnsupportedFormat
 // when none accepts it, ReadError when the file cannot be read or the workbook is damaged. A workbook
-// without sheets yields one empty sheet.
-std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path);
+// without sheets yields one empty sheet. `onRows` follows the reading (see readXlsx).
+std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const RowsRead& onRows = {});
 
 } // namespace brindlo::sheet

@@ -247,7 +247,8 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : m_package(bytes), m_book(std::make_shared<Workbook>()) {}
+    Reader(std::string_view bytes, const RowsRead& onRows)
+        : m_package(bytes), m_book(std::make_shared<Workbook>()), m_onRows(onRows) {}
 
     std::shared_ptr<Workbook> read();
 
@@ -268,6 +269,8 @@ private:
     std::unordered_map<std::string, uint32_t> m_errorCodes;
     uint32_t m_dateStyle = 0, m_dateTimeStyle = 0;
     std::string m_scratch;
+    const RowsRead& m_onRows;
+    std::uint64_t m_rowsRead = 0;
 };
 
 std::string Reader::findWorkbookPart() {
@@ -532,6 +535,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             limitError("has too many cells");
         sheet.rows.push_back({index, uint32_t(sheet.cells.size()), 0});
         adviseCapacity();
+        if (m_onRows && (++m_rowsRead & 0xFFF) == 0)
+            m_onRows(m_rowsRead);
     };
 
     auto startCell = [&]() {
@@ -865,8 +870,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
 
 } // namespace
 
-std::shared_ptr<Workbook> readXlsx(std::string_view bytes) {
-    return Reader(bytes).read();
+std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows) {
+    return Reader(bytes, onRows).read();
 }
 
 } // namespace brindlo::sheet

@@ -14,6 +14,8 @@
 // a cell has no number format of its own it gets a built-in date (or date-time) format.
 #include "sheetimport/Workbook.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -22,6 +24,9 @@ namespace brindlo::sheet {
 // Throws UnsupportedFormat when `bytes` is not an Office Open XML workbook at all (not a zip, or a zip
 // without a workbook part) and ReadError when the workbook is damaged or exceeds the limits of a
 // worksheet (1,048,576 rows, 16,384 columns); the message says what and where.
-std::shared_ptr<Workbook> readXlsx(std::string_view bytes);
+// `onRows`, when set, is told every few thousand rows how many rows of worksheets were read so far; it
+// may throw to stop the reading.
+using RowsRead = std::function<void(std::uint64_t rows)>;
+std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows = {});
 
 } // namespace brindlo::sheet

@@ -58,6 +58,16 @@ void showInformation(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
+bool askYesNo(QWidget* parent, const QString& question) {
+    const QString title = platform::applicationTitle();
+    if (g_answers) {
+        g_answers->shown.append({TestAnswers::Shown::Question, title, question});
+        return !g_answers->answers.isEmpty() && g_answers->answers.takeFirst();
+    }
+    return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString chooseOpenFileName(QWidget* parent) {
     if (g_answers)
         return g_answers->openFileNames.isEmpty() ? QString() : g_answers->openFileNames.takeFirst();

@@ -21,6 +21,9 @@ void showErrorBox(QWidget* parent, const QString& message);
 // A plain information message box with an OK button, captioned with the application title.
 void showInformation(QWidget* parent, const QString& text);
 
+// A question with the buttons Yes and No (No is the default); true for Yes.
+bool askYesNo(QWidget* parent, const QString& question);
+
 // The file-open dialog: no filter, no default extension, no initial folder. Empty when cancelled.
 QString chooseOpenFileName(QWidget* parent);
 
@@ -52,15 +55,17 @@ public:
 
     void queueOpenFileName(const QString& path) { openFileNames.append(path); }
     void queueSaveFileName(const QString& path) { saveFileNames.append(path); }
+    void queueAnswer(bool yes) { answers.append(yes); }
 
     struct Shown {
-        enum Kind { Error, Information } kind;
+        enum Kind { Error, Information, Question } kind;
         QString caption;
         QString text;
     };
     QList<Shown> shown;        // every box, in order
     QStringList openFileNames; // answers still queued
     QStringList saveFileNames;
+    QList<bool> answers;             // answers to questions still queued; No when none is left
     QStringList saveDialogProposals; // the proposed names the save dialog was opened with
     QStringList saveDialogFilters;
 

@@ -7,11 +7,13 @@
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
 
+#include "work/CommandRunner.h"
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace brindlo;
@@ -69,6 +71,7 @@ protected:
         answers.queueOpenFileName(path);
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("ButtonAlegeFisier")),
                           Qt::LeftButton);
+        window->runner().waitForFinished(); // the import runs on a worker thread
     }
     QStringList log() const {
         const QString text = window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();

@@ -2,6 +2,7 @@
 // the dialogs and boxes answered through the test seam), against a scratch company database.
 #include "checkout/CheckoutImport.h"
 #include "sheetimport/SheetImport.h"
+#include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/checkout/ReportWorkbook.h"
 #include "widgets/Dialogs.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         CompanyDatabaseTest::SetUp();
         list.isOpen = [this] { return listOpen; };
-        list.refresh = [this] {
+        list.refresh = [this](work::Job&, pg::Connection&) {
             ++refreshes;
             if (refreshFails)
                 throw std::runtime_error("refresh failed");

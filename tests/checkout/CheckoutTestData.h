@@ -7,6 +7,20 @@
 
 namespace brindlo::test {
 
+// Row 1 of a Checkout report: a column A heading, then the headers of columns B to L.
+inline constexpr const char* kCheckoutReportHeaders[] = {"Entity",
+                                                         "Action Type",
+                                                         "Payment ID",
+                                                         "Holding Currency",
+                                                         "Breakdown Type",
+                                                         "Holding Currency Amount",
+                                                         "UDF 2",
+                                                         "UDF 3",
+                                                         "Requested On UTC",
+                                                         "Processed On UTC",
+                                                         "Compania Aeriana",
+                                                         "Nr bilet"};
+
 // Makes the session's own empty copies of the window's four tables (temporary tables, which the
 // session finds before the real ones), so a test sees only its own rows and leaves nothing behind.
 // The connection must stay connected (not in disconnected mode).

@@ -7,10 +7,12 @@
 #include "session/u_dmCon.h"
 #include "session/u_frmLogin.h"
 #include "tests/checkout/CheckoutTestData.h"
+#include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/session/SessionTestSupport.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/CommandRunner.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -137,11 +139,15 @@ TEST(CheckoutWindow, HasTheDesignedControlsWithTheTransactionsTabActive) {
 
 namespace {
 
-class CheckoutWindowOnData : public ::testing::Test {
+// The window on a scratch company database: its commands run on connections of their own, which see
+// what the test committed.
+class CheckoutWindowOnData : public test::CompanyDatabaseTest {
 protected:
     void SetUp() override {
-        BRINDLO_REQUIRE_TEST_SERVER();
-        connection = test::connectionWithOwnCheckoutTables();
+        CompanyDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        connection = con.get();
         test::insertTransaction(*connection, QStringLiteral("p1"), QStringLiteral("'2026-01-03 08:00'"));
         test::insertTransaction(*connection, QStringLiteral("p2"), QStringLiteral("'2026-01-04 08:00'"),
                                 QStringLiteral("Refund"));
@@ -153,9 +159,15 @@ protected:
         window->setStartDate(QDate(2026, 1, 1));
         window->show();
     }
+    void TearDown() override { window.reset(); }
     QString editor(const char* name) { return child<QLineEdit>(window.get(), name)->text(); }
+    // Clicks a button of the window and waits for the command it started (on a worker thread) to end.
+    void press(const char* button) {
+        QTest::mouseClick(child<QPushButton>(window.get(), button), Qt::LeftButton);
+        window->runner().waitForFinished();
+    }
 
-    std::unique_ptr<pg::Connection> connection;
+    pg::Connection* connection = nullptr;
     std::unique_ptr<TfCheckoutLog> window;
 };
 
@@ -163,7 +175,7 @@ protected:
 
 TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows) {
     ui::TestAnswers answers;
-    QTest::mouseClick(child<QPushButton>(window.get(), "ButtonCauta"), Qt::LeftButton);
+    press("ButtonCauta");
     ASSERT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
     DataGrid& grid = *window->cxGrid1();
     EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")),
@@ -209,7 +221,7 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     // focus goes to the row now at its place in the view, else the last, p2, which is the list's first
     // record; the current transaction and its documents follow it.
     connection->execute("delete from log_checkout where payment_id = 'p1'");
-    QTest::mouseClick(child<QPushButton>(window.get(), "ButtonCauta"), Qt::LeftButton);
+    press("ButtonCauta");
     EXPECT_EQ(columnTexts(grid, QStringLiteral("payment_id")),
               (QStringList{QStringLiteral("p3"), QStringLiteral("p2")}));
     EXPECT_EQ(grid.focusedRecord(), 0);
@@ -222,8 +234,12 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
 
 TEST_F(CheckoutWindowOnData, ADatabaseErrorShowsTheErrorBoxAndTheWindowStaysUsable) {
     ui::TestAnswers answers;
-    connection->execute("alter table log_checkout drop column udf_3");
-    QTest::mouseClick(child<QPushButton>(window.get(), "ButtonCauta"), Qt::LeftButton);
+    connection->execute("alter table log_checkout rename column udf_3 to udf_3_elsewhere");
+    struct Restore {
+        pg::Connection& connection;
+        ~Restore() { connection.execute("alter table log_checkout rename column udf_3_elsewhere to udf_3"); }
+    } restore{*connection};
+    press("ButtonCauta");
     ASSERT_EQ(answers.shown.size(), 1);
     EXPECT_EQ(answers.shown[0].text,
               QStringLiteral("Campul udf_3 lipseste din rezultatul interogarii dsLogCheckout."));
@@ -240,9 +256,6 @@ TEST_F(CheckoutWindowOnData, TheCommandButtonsRunTheirCommands) {
     struct Restore {
         ~Restore() { platform::setShellOpenHandler({}); }
     } restore;
-    const auto press = [&](const char* button) {
-        QTest::mouseClick(child<QPushButton>(window.get(), button), Qt::LeftButton);
-    };
     QPlainTextEdit* log = window->Memo1();
 
     for (const char* button : {"ButtonPreluareFisierExcel", "ButtonGenereazaDocumenteKIV"})
@@ -316,6 +329,7 @@ TEST(CheckoutWindowEndToEnd, LogsInOpensTheWindowAndListsTheTransactions) {
     ASSERT_TRUE(fCheckoutLog->isVisible());
     fCheckoutLog->setStartDate(QDate::currentDate().addDays(-40));
     QTest::mouseClick(child<QPushButton>(fCheckoutLog, "ButtonCauta"), Qt::LeftButton);
+    fCheckoutLog->runner().waitForFinished();
     ASSERT_TRUE(answers.shown.isEmpty()) << answers.shown.value(0).text.toStdString();
 
     QStringList mine;

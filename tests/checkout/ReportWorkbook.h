@@ -1,5 +1,6 @@
 #pragma once
 // Checkout transaction reports written as .xlsx files, for the tests of the import.
+#include "tests/checkout/CheckoutTestData.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 
 #include <QString>
@@ -7,19 +8,6 @@
 #include <string>
 
 namespace brindlo::test {
-
-inline const char* const kReportHeaders[] = {"Entity",
-                                             "Action Type",
-                                             "Payment ID",
-                                             "Holding Currency",
-                                             "Breakdown Type",
-                                             "Holding Currency Amount",
-                                             "UDF 2",
-                                             "UDF 3",
-                                             "Requested On UTC",
-                                             "Processed On UTC",
-                                             "Compania Aeriana",
-                                             "Nr bilet"};
 
 struct ReportRow {
     const char* payment;
@@ -36,7 +24,7 @@ inline void writeReport(const QString& path, std::initializer_list<ReportRow> ro
     lxw_worksheet* sheet = book.addSheet();
     lxw_format* dateTime = book.numberFormat("dd.mm.yyyy hh:mm:ss");
     for (int c = 0; c < 12; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), c == 1 ? headerB : kReportHeaders[c], nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), c == 1 ? headerB : kCheckoutReportHeaders[c], nullptr);
     lxw_row_t r = 1;
     for (const ReportRow& row : rows) {
         worksheet_write_string(sheet, r, 0, "Brindlo Travel SRL", nullptr);

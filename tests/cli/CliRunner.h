@@ -54,6 +54,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
+    // A program (with its arguments) that runs the tool, such as "timeout -s INT 4"; empty: none.
+    std::string launcher;
+
     std::string path(const std::string& name) const {
         return m_dir.filePath(QString::fromStdString(name)).toStdString();
     }
@@ -71,6 +74,8 @@ protected:
                 assignments += " " + e.substr(0, eq + 1) + shellQuoted(e.substr(eq + 1));
         }
         command += assignments;
+        if (!launcher.empty())
+            command += " " + launcher;
         command += " " + shellQuoted(BRINDLO_CLI_PATH);
         for (const std::string& a : args)
             command += " " + shellQuoted(a);

@@ -144,4 +144,23 @@ TEST_F(CliWork, RefusalsStoreNothing) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("gol.xlsx"))));
 }
 
+// Ctrl+C or SIGTERM while the server works on the import (held back by a lock on its table): the call
+// is cancelled and rolled back, the tool says that nothing was stored and exits with status 4.
+TEST_F(CliWork, AnInterruptDuringTheServerCallCancelsItAndStoresNothing) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        brindlo::pg::Connection locker(company->settings());
+        locker.execute("begin");
+        locker.execute("lock table log_checkout in access exclusive mode");
+        launcher = std::string("timeout --preserve-status -s ") + signal + " 4";
+        const CliRun run = cli("import-checkout", {demoFile("checkout-report.xlsx")});
+        launcher.clear();
+        locker.execute("rollback");
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        EXPECT_EQ(run.lastErrorLine(), "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+    }
+}
+
 } // namespace
