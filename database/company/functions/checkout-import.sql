@@ -136,7 +136,7 @@ $$;
 -- Rule 2 as a test on the text: whether replace(ptext, ',', '.')::double precision succeeds. Only
 -- digits, signs, separators, exponent letters and blanks may appear; the usual forms (an optional
 -- leading sign, digits with at most one separator, at most 300 characters) are told by the characters
--- left once the digits are removed; anything else goes to checkout_log_amount_exact. One SQL
+-- left once the digits are removed; anything else is decided by checkout_log_amount_exact. One SQL
 -- expression, so that the planner inlines it.
 CREATE OR REPLACE FUNCTION checkout_log_is_amount(ptext text)
 RETURNS boolean
@@ -144,18 +144,19 @@ LANGUAGE sql
 IMMUTABLE
 AS $$
     SELECT btrim(ptext, '0123456789.,+-eE ') = ''
-       AND CASE translate(btrim(ptext, ' '), '0123456789', '')
-               WHEN '' THEN length(btrim(ptext, ' ')) BETWEEN 1 AND 300
-               WHEN ',' THEN length(btrim(ptext, ' ')) BETWEEN 2 AND 300
-               WHEN '.' THEN length(btrim(ptext, ' ')) BETWEEN 2 AND 300
-               WHEN '-' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 2 AND 300
-               WHEN '+' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 2 AND 300
-               WHEN '-,' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
-               WHEN '-.' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
-               WHEN '+,' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
-               WHEN '+.' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
-               ELSE checkout_log_amount_exact(btrim(ptext, ' '))
-           END
+       AND (CASE translate(btrim(ptext, ' '), '0123456789', '')
+                WHEN '' THEN length(btrim(ptext, ' ')) BETWEEN 1 AND 300
+                WHEN ',' THEN length(btrim(ptext, ' ')) BETWEEN 2 AND 300
+                WHEN '.' THEN length(btrim(ptext, ' ')) BETWEEN 2 AND 300
+                WHEN '-' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 2 AND 300
+                WHEN '+' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 2 AND 300
+                WHEN '-,' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
+                WHEN '-.' THEN left(btrim(ptext, ' '), 1) = '-' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
+                WHEN '+,' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
+                WHEN '+.' THEN left(btrim(ptext, ' '), 1) = '+' AND length(btrim(ptext, ' ')) BETWEEN 3 AND 300
+                ELSE false
+            END
+            OR checkout_log_amount_exact(btrim(ptext, ' ')))
 $$;
 
 -- Rule 2: the amount of one text of workbook row prow, or null for an empty text; raises the message
@@ -205,9 +206,19 @@ AS $$
     ) AS shapes(shape)
 $$;
 
--- The time of day as PostgreSQL reads it: hours ph up to 23, or 24:00:00 exactly (midnight of the next
--- day); minutes pm up to 59; seconds ps up to 59, or 60 exactly (the next minute); "exactly" meaning
--- that the fraction's digits pfraction round to 0 microseconds.
+-- Whether the digits pfraction of a fraction of a second round to 0 microseconds (time input rounds
+-- the fraction to the nearest microsecond; 0.0000005 is read as a double just below one half).
+CREATE OR REPLACE FUNCTION checkout_log_no_microsecond(pfraction text)
+RETURNS boolean
+LANGUAGE sql
+IMMUTABLE
+AS $$
+    SELECT left(pfraction || '000000', 6) = '000000' AND rpad(substr(pfraction, 7), 3, '0') COLLATE "C" <= '500'
+$$;
+
+-- The time of day as PostgreSQL reads it: hours ph, minutes pm up to 59, seconds ps up to 60 (60 is
+-- the next minute), and the whole at most 24:00:00; pfraction holds the digits of the fraction of a
+-- second, which counts when it rounds to at least one microsecond.
 CREATE OR REPLACE FUNCTION checkout_log_time_fits(ph integer, pm integer, ps integer, pfraction text)
 RETURNS boolean
 LANGUAGE sql
@@ -215,10 +226,9 @@ IMMUTABLE
 AS $$
     SELECT pm <= 59
        AND CASE
-               WHEN ph <= 23 AND ps <= 59 THEN true
-               WHEN ph <= 23 AND ps = 60 OR ph = 24 AND pm = 0 AND ps = 0
-                   THEN left(pfraction || '000000', 6) = '000000'
-                        AND rpad(substr(pfraction, 7), 3, '0') COLLATE "C" <= '500'
+               WHEN ph <= 23 AND ps <= 59 OR ph <= 22 AND ps = 60 THEN true
+               WHEN ph = 23 AND ps = 60 THEN pm < 59 OR checkout_log_no_microsecond(pfraction)
+               WHEN ph = 24 THEN pm = 0 AND ps = 0 AND checkout_log_no_microsecond(pfraction)
                ELSE false
            END
 $$;
