@@ -26,9 +26,12 @@
 --    rejects the whole call with a message naming the workbook row, the column's header as the report
 --    writes it, and the value (its first 60 characters when longer); nothing is stored. A text that
 --    is not JSON, or JSON that is not an array of objects, is rejected likewise, and that takes
---    precedence over a refused value. The value is found in the same single pass that converts the
---    rows: the tests of rules 2 and 3 are made on the text, accept exactly what the casts accept, and
---    the first value that fails them raises the message at once.
+--    precedence over a refused value. The value is found in the pass that converts the rows, without a
+--    subtransaction per value: the tests of rules 2 and 3 are made on the text and accept exactly what
+--    the casts accept. An amount or a date-time of a shape not accepted raises the message at once; a
+--    date-time of an accepted shape is cast at once (testing its fields costs more than the cast), and
+--    should the cast refuse it (31.02.2026, 25:00) the first date-time failing the full test is
+--    looked for, once, after the pass.
 -- 5. No duplicates on re-import. A transaction's identity is its eleven report values as stored
 --    (null equal to null). A report may hold identical rows (two equal fee lines of one payment), so for
 --    each identity the call stores only the rows beyond the number of rows of that identity already
@@ -337,28 +340,37 @@ BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('o_checkout_log_ins'));
 
     BEGIN
-        -- One pass over the report: each element is read as jsonb (faster than json_to_recordset,
-        -- which builds a hash table per object), its values are tested and converted in row, then
-        -- column order, and the first refused value or non-object element raises its message.
+        -- One pass over the report: each element is read as jsonb once and each of its values taken
+        -- out once (the subqueries are kept apart by OFFSET 0, so that nothing is computed again for
+        -- every use; faster than json_to_recordset, which builds a hash table per object); the values
+        -- are tested and converted in row, then column order, and the first refused value or
+        -- non-object element raises its message.
         WITH report AS MATERIALIZED (
             SELECT nullif(r.action_type, '') AS action_type,
                    nullif(r.payment_id, '') AS payment_id,
                    nullif(r.holding_currency, '') AS holding_currency,
                    nullif(r.breakdown_type, '') AS breakdown_type,
-                   checkout_log_amount(r.holding_currency_amount, e.n + 1) AS holding_currency_amount,
+                   checkout_log_amount(r.holding_currency_amount, r.n + 1) AS holding_currency_amount,
                    nullif(r.udf_2, '') AS udf_2,
                    nullif(r.udf_3, '') AS udf_3,
-                   checkout_log_timestamp(r.requested_on_utc, e.n + 1, 9) AS requested_on_utc,
-                   checkout_log_timestamp(r.processed_on_utc, e.n + 1, 10) AS processed_on_utc,
+                   checkout_log_timestamp(r.requested_on_utc, r.n + 1, 9) AS requested_on_utc,
+                   checkout_log_timestamp(r.processed_on_utc, r.n + 1, 10) AS processed_on_utc,
                    nullif(r.compania_aeriana, '') AS compania_aeriana,
                    nullif(r.nr_bilet, '') AS nr_bilet
-              FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
-             CROSS JOIN LATERAL jsonb_to_record(
-                       CASE WHEN json_typeof(e.v) = 'object' THEN e.v::jsonb
-                            ELSE checkout_log_not_an_object(e.n + 1, json_typeof(e.v)) END) AS r(
-                       action_type text, payment_id text, holding_currency text, breakdown_type text,
-                       holding_currency_amount text, udf_2 text, udf_3 text, requested_on_utc text,
-                       processed_on_utc text, compania_aeriana text, nr_bilet text)
+              FROM (SELECT o.n, o.x ->> 'action_type' AS action_type, o.x ->> 'payment_id' AS payment_id,
+                           o.x ->> 'holding_currency' AS holding_currency,
+                           o.x ->> 'breakdown_type' AS breakdown_type,
+                           o.x ->> 'holding_currency_amount' AS holding_currency_amount,
+                           o.x ->> 'udf_2' AS udf_2, o.x ->> 'udf_3' AS udf_3,
+                           o.x ->> 'requested_on_utc' AS requested_on_utc,
+                           o.x ->> 'processed_on_utc' AS processed_on_utc,
+                           o.x ->> 'compania_aeriana' AS compania_aeriana, o.x ->> 'nr_bilet' AS nr_bilet
+                      FROM (SELECT e.n,
+                                   CASE WHEN json_typeof(e.v) = 'object' THEN e.v::jsonb
+                                        ELSE checkout_log_not_an_object(e.n + 1, json_typeof(e.v)) END AS x
+                              FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
+                            OFFSET 0) AS o
+                    OFFSET 0) AS r
         ),
         span AS (
             SELECT min(requested_on_utc) AS lo, max(requested_on_utc) AS hi,
