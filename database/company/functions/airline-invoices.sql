@@ -30,7 +30,9 @@
 -- (on any date): a number another program has taken is never given. Should another program commit a
 -- FACTFI document with one of the call's numbers while the call runs (the same key, or the same number
 -- on another date), the call takes new numbers after it and tries again, up to three times; then it
--- stops with a message and creates nothing. The supplier's own number, the CH document and the lot are kept exactly
+-- stops with a message and creates nothing.
+--
+-- The supplier's own number, the CH document and the lot are kept exactly
 -- in doc_factfi_ca, one row per invoice beside its doc row, and summed up in doc.obs_txt ("FactFI <nr>;
 -- CH <tip> <nr> din <data> <moneda> <partener>", cut at 200 characters) and, whole, in
 -- doc_poz.detaliu_text. The workbook gives one value without VAT: it is booked as the goods value with
