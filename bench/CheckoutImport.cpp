@@ -1,7 +1,8 @@
 // Imports a Checkout report into a company database through the import command's own code (load, JSON,
 // o_checkout_log_ins through pg::Command), with the file dialog and the confirmation box answered by
 // the dialog seam; prints the wall time and how many transactions the database then holds.
-// Usage: brindlo-bench-checkout-import FILE
+// Usage: brindlo-bench-checkout-import [--expect-error] FILE
+//   --expect-error: the import must be refused (a report with a bad value); prints the message.
 // Connection: BRINDLO_BENCH_PGHOST (default 127.0.0.1), BRINDLO_BENCH_PGPORT, BRINDLO_BENCH_PGPASSWORD
 // (user kiv), BRINDLO_BENCH_PGDATABASE. Cell texts are made under Romanian regional settings.
 #include "checkout/CheckoutImport.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 using namespace brindlo;
 
@@ -21,8 +23,13 @@ static QString environment(const char* name, const char* fallback) {
 }
 
 int main(int argc, char** argv) {
+    const bool expectError = argc == 3 && std::string(argv[1]) == "--expect-error";
+    if (expectError) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--expect-error] FILE\n", argv[0]);
         return 2;
     }
     pg::ConnectionSettings settings;
@@ -45,7 +52,8 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& box : answers.shown)
         std::fprintf(stderr, "%s\n", box.text.toUtf8().constData());
-    if (answers.shown.size() != 1 || answers.shown[0].kind != ui::TestAnswers::Shown::Information)
+    const auto expected = expectError ? ui::TestAnswers::Shown::Error : ui::TestAnswers::Shown::Information;
+    if (answers.shown.size() != 1 || answers.shown[0].kind != expected)
         return 1;
     const auto stored = conKiv.execute("select count(*) from log_checkout");
     std::printf("%.2f s, log_checkout holds %s rows\n", seconds, stored.text(0, 0).toUtf8().constData());

@@ -2,9 +2,10 @@
 // value, then "Action Type" .. "Nr bilet" in B..L) and N transaction rows with amounts, date-times
 // formatted as such, Romanian texts with diacritics and ticket numbers stored as text. The parts are
 // laid out as a spreadsheet program writes them (shared strings, styles with custom formats).
-// Usage: brindlo-make-checkout-report ROWS FILE [FIRST_DAY]
+// Usage: brindlo-make-checkout-report [--bad-last-amount] ROWS FILE [FIRST_DAY]
 //   FIRST_DAY (yyyy-mm-dd, default 2024-01-01) is the request date of the first row; the later rows
-//   follow at random intervals of up to ten minutes.
+//   follow at random intervals of up to ten minutes. --bad-last-amount writes the last row's amount as
+//   the text "1.234,50" (digit grouping, which the import refuses): a big report bad at its very end.
 #include <zip.h>
 
 #include <cstdint>
@@ -90,10 +91,15 @@ long serialDay(int year, int month, int day) {
 }
 
 int main(int argc, char** argv) {
+    const bool badLastAmount = argc > 1 && std::string(argv[1]) == "--bad-last-amount";
+    if (badLastAmount) {
+        --argc;
+        ++argv;
+    }
     int year = 2024, month = 1, day = 1;
     if ((argc != 3 && argc != 4) ||
         (argc == 4 && std::sscanf(argv[3], "%d-%d-%d", &year, &month, &day) != 3)) {
-        std::fprintf(stderr, "usage: %s ROWS FILE [FIRST_DAY yyyy-mm-dd]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--bad-last-amount] ROWS FILE [FIRST_DAY yyyy-mm-dd]\n", argv[0]);
         return 2;
     }
     const long rows = std::atol(argv[1]);
@@ -180,7 +186,10 @@ int main(int argc, char** argv) {
         std::snprintf(buffer, sizeof buffer, "%ld.%02ld", cents / 100, std::labs(cents % 100));
         if (cents < 0 && cents > -100)
             std::snprintf(buffer, sizeof buffer, "-0.%02ld", -cents);
-        number(5, r, 1, buffer);
+        if (badLastAmount && r == rows + 1)
+            text(5, r, strings.repeated("1.234,50"));
+        else
+            number(5, r, 1, buffer);
         text(6, r,
              strings.unique("Rezervare RO-" + std::to_string(100000 + random.below(900000)) + "/" +
                             cities[random.below(7)]));

@@ -1,12 +1,16 @@
 // o_checkout_ins_factfi_ca on the real server: what an invoice row becomes, the texts it converts, the
-// rejections (with nothing stored) and the rule that an invoice is never created twice.
+// rejections (with nothing stored), the rule that an invoice is never created twice, and its numbers
+// beside the FACTFI documents of other programs, under concurrency and with any caller.
 #include "tests/airline/AirlineTestSupport.h"
+#include "tests/pg/SessionWatch.h"
 #include "tests/support/ErrorMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace brindlo;
 using brindlo::test::messageOf;
@@ -62,8 +66,11 @@ protected:
 
     // Calls the function as the window does; returns the number of invoices created.
     int call(const QString& json, const QString& user = QStringLiteral("demo")) {
-        return company->connection()
-            .execute("SELECT * FROM o_checkout_ins_factfi_ca($1, $2)", {user, json})
+        return call(company->connection(), json, user);
+    }
+    static int call(pg::Connection& connection, const QString& json,
+                    const QString& user = QStringLiteral("demo")) {
+        return connection.execute("SELECT * FROM o_checkout_ins_factfi_ca($1, $2)", {user, json})
             .text(0, 0)
             .toInt();
     }
@@ -272,6 +279,94 @@ TEST_F(InvoiceFunction, AnInvoiceIsCreatedOnceBySupplierNumberAndDate) {
         "order by f.nr_doc::int) from doc_factfi_ca f");
     EXPECT_EQ(numbers.text(0, 0),
               QStringLiteral("TK-1/TAROM=1 TK-2/TAROM=2 TK-1/Blue Air=3 TK-1/TAROM=4 TK-3/TAROM=5"));
+}
+
+// FACTFI is a KIV type: the numbers go on after those other programs of the ERP gave.
+TEST_F(InvoiceFunction, NumbersFollowTheFactfiDocumentsOfOtherPrograms) {
+    company->connection().execute(
+        "insert into doc (data_doc, tip_doc, nr_doc, operator) values ('2025-12-01', 'FACTFI', '41', 'kiv'), "
+        "('2026-01-15', 'FACTFI', '7', 'kiv'), ('2026-02-01', 'FACTFI', 'A-900', 'kiv'), "
+        "('2026-02-01', 'FACTCL', '5000', 'kiv')");
+    EXPECT_EQ(call({invoice(QStringLiteral("TK-1")), invoice(QStringLiteral("TK-2"))}), 2);
+    // Another program goes on numbering FACTFI documents; the next call starts after its number.
+    company->connection().execute(
+        "insert into doc (data_doc, tip_doc, nr_doc, operator) values ('2026-03-01', 'FACTFI', '60', 'kiv')");
+    EXPECT_EQ(call({invoice(QStringLiteral("TK-3"))}), 1);
+    // Numbers are never given again, also after the documents holding them are deleted.
+    company->connection().execute("delete from doc where tip_doc = 'FACTFI' and nr_doc in ('60', '61')");
+    EXPECT_EQ(call({invoice(QStringLiteral("TK-4"))}), 1);
+    const pg::Result numbers = company->connection().execute(
+        "select string_agg(f.nr_factfi || '=' || f.nr_doc, ' ' order by f.nr_doc::int) from doc_factfi_ca f");
+    EXPECT_EQ(numbers.text(0, 0), QStringLiteral("TK-1=42 TK-2=43 TK-4=62"));
+}
+
+// Another program holds a FACTFI document with the number the call takes, on the invoice's own date,
+// in a transaction it commits while the call waits for it: the call takes the numbers after it.
+TEST_F(InvoiceFunction, ANumberTakenMeanwhileByAnotherProgramIsNotGiven) {
+    ASSERT_EQ(call({invoice(QStringLiteral("TK-1"))}), 1); // number 1
+    pg::Connection other(company->settings());
+    other.execute("begin");
+    other.execute(
+        "insert into doc (data_doc, tip_doc, nr_doc, operator) values ('2026-03-05', 'FACTFI', '2', 'kiv')");
+    pg::Connection caller(company->settings());
+    const int callerPid = test::backendPid(caller);
+    std::atomic<bool> finished{false};
+    QString error;
+    int created = -1;
+    std::thread run([&] {
+        error = messageOf([&] {
+            created =
+                call(caller, jsonOf({invoice(QStringLiteral("TK-2")), invoice(QStringLiteral("TK-3"))}));
+        });
+        finished = true;
+    });
+    EXPECT_TRUE(test::waitUntilWaitingForLock(company->connection(), callerPid, finished))
+        << "the call did not wait for the other program's document";
+    other.execute("commit");
+    run.join();
+    EXPECT_EQ(error, QStringLiteral("<no error>"));
+    EXPECT_EQ(created, 2);
+    const pg::Result numbers = company->connection().execute(
+        "select string_agg(coalesce(f.nr_factfi, 'other') || '=' || d.nr_doc, ' ' order by d.nr_doc::int) "
+        "from doc d left join doc_factfi_ca f using (data_doc, tip_doc, nr_doc) where d.tip_doc = 'FACTFI'");
+    EXPECT_EQ(numbers.text(0, 0), QStringLiteral("TK-1=1 other=2 TK-2=3 TK-3=4"));
+}
+
+TEST_F(InvoiceFunction, ConcurrentCallsWithOverlappingWorkbooksCreateEachInvoiceOnce) {
+    QList<Row> first, second;
+    for (int i = 0; i < 100; ++i) {
+        first.append(invoice(QStringLiteral("TK-%1").arg(i)));
+        second.append(invoice(QStringLiteral("TK-%1").arg(i)));
+    }
+    first.append(invoice(QStringLiteral("FIRST")));
+    second.append(invoice(QStringLiteral("SECOND")));
+    int secondCreated = -1;
+    const test::Overlap overlap = test::runOverlapping(
+        company->settings(), company->connection(),
+        [&](pg::Connection& c) { EXPECT_EQ(call(c, jsonOf(first)), 101); },
+        [&](pg::Connection& c) { secondCreated = call(c, jsonOf(second)); });
+    EXPECT_TRUE(overlap.secondWaited) << "the second call did not wait for the first";
+    EXPECT_EQ(overlap.secondError, "");
+    EXPECT_EQ(secondCreated, 1);
+    EXPECT_EQ(invoices(), 102);
+    EXPECT_EQ(company->count("select count(distinct nr_doc) from doc where tip_doc = 'FACTFI'"), 102);
+    EXPECT_EQ(company->count("select max(nr_doc::int) from doc where tip_doc = 'FACTFI'"), 102);
+}
+
+TEST_F(InvoiceFunction, CallersInRepeatableReadOrSerializableAreRefused) {
+    for (const char* level : {"repeatable read", "serializable"}) {
+        SCOPED_TRACE(level);
+        pg::Connection caller(company->settings());
+        caller.execute(std::string("begin isolation level ") + level);
+        EXPECT_EQ(messageOf([&] { call(caller, jsonOf({invoice(QStringLiteral("TK-1"))})); }),
+                  QStringLiteral(
+                      "Facturile FactFI se creeaza doar intr-o tranzactie READ COMMITTED (nivelul "
+                      "implicit), nu %1: altfel nu s-ar vedea facturile create intre timp de alta sesiune; "
+                      "nu s-a creat nici o factura FactFI")
+                      .arg(QString::fromLatin1(level).toUpper()));
+        caller.execute("rollback");
+    }
+    EXPECT_EQ(invoices(), 0);
 }
 
 } // namespace

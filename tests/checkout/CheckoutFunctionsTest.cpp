@@ -1,13 +1,15 @@
 // The company database's Checkout functions, run through libpq on a scratch company database:
 // o_checkout_log_ins (conversions, rejection, re-import) and o_checkout_ins_kiv (documents, error texts,
-// repeated and concurrent runs).
+// repeated runs), and both under concurrency, a caller's isolation level and a terminated import.
 #include "pg/Query.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
+#include "tests/pg/SessionWatch.h"
 #include "tests/support/ErrorMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -55,13 +57,14 @@ protected:
     }
 
     void importReport(const QJsonArray& rows) { importText(jsonText(rows)); }
-    void importText(const QString& text) {
-        pg::Command command(*con, QStringLiteral("o_checkout_log_ins"),
+    void importText(const QString& text) { importText(*con, text); }
+    static void importText(Connection& connection, const QString& text) {
+        pg::Command command(connection, QStringLiteral("o_checkout_log_ins"),
                             QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
         command.setParamUtf8(QStringLiteral("pjsoncheckout"), text.toStdString());
         command.execute();
     }
-    void generate(Connection& connection, const QString& user = QStringLiteral("demo")) {
+    static void generate(Connection& connection, const QString& user = QStringLiteral("demo")) {
         pg::Command command(connection, QStringLiteral("o_checkout_ins_kiv"),
                             QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
         command.setParam(QStringLiteral("pemitent"), user);
@@ -314,26 +317,18 @@ TEST_F(CheckoutFunctions, ConcurrentRunsMakeNoDuplicate) {
                               {{"holding_currency_amount", QString::number(i % 2 ? i : -i)}}));
     importReport(rows);
 
-    // The first session holds its run open; the second starts meanwhile and must wait, then find the
-    // transactions done.
-    Connection first(database->settings()), second(database->settings());
-    first.execute("begin");
-    generate(first);
-    std::string secondError;
-    std::thread other([&] {
-        try {
-            generate(second, QStringLiteral("contabil"));
-        } catch (const std::exception& e) {
-            secondError = e.what();
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    first.execute("commit");
-    other.join();
-    EXPECT_EQ(secondError, "");
+    // The first session holds its run open; the second starts meanwhile and must wait for it, then find
+    // the transactions done.
+    const Overlap overlap = runOverlapping(
+        database->settings(), *con, [&](Connection& first) { generate(first); },
+        [&](Connection& second) { generate(second, QStringLiteral("contabil")); });
+    EXPECT_TRUE(overlap.secondWaited) << "the second run did not wait for the first";
+    EXPECT_EQ(overlap.secondError, "");
     EXPECT_EQ(count("select count(*) from doc"), 400);
     EXPECT_EQ(count("select count(*) from doc where emitent = 'contabil'"), 0);
+    EXPECT_EQ(count("select count(*) from log_checkout where nr_fin_kiv is null or nr_com_kiv is null"), 0);
 
+    Connection first(database->settings()), second(database->settings());
     // Two runs started together on new transactions: every transaction gets its documents once.
     QJsonArray more;
     for (int i = 0; i < 200; ++i)
@@ -351,6 +346,255 @@ TEST_F(CheckoutFunctions, ConcurrentRunsMakeNoDuplicate) {
         count("select count(*) from (select nr_com_kiv from log_checkout group by 1 having count(*) > 1) d"),
         0);
     EXPECT_EQ(scalar("select max(nr_doc::int) from doc where tip_doc = 'CKOCOM'"), QStringLiteral("400"));
+}
+
+TEST_F(CheckoutFunctions, ConcurrentImportsOfOverlappingReportsStoreEachRowOnce) {
+    QJsonArray shared, firstOnly, secondOnly;
+    for (int i = 0; i < 300; ++i)
+        shared.append(reportRow(QStringLiteral("s%1").arg(i)));
+    firstOnly.append(reportRow(QStringLiteral("first")));
+    secondOnly.append(reportRow(QStringLiteral("second")));
+    QJsonArray firstReport = shared, secondReport = shared;
+    firstReport.append(firstOnly[0]);
+    secondReport.append(secondOnly[0]);
+
+    // The first import holds its transaction open; the second, overlapping report must wait for it and
+    // then add only the row the first did not store.
+    const Overlap overlap = runOverlapping(
+        database->settings(), *con, [&](Connection& first) { importText(first, jsonText(firstReport)); },
+        [&](Connection& second) { importText(second, jsonText(secondReport)); });
+    EXPECT_TRUE(overlap.secondWaited) << "the second import did not wait for the first";
+    EXPECT_EQ(overlap.secondError, "");
+    EXPECT_EQ(count("select count(*) from log_checkout"), 302);
+    EXPECT_EQ(
+        count("select count(*) from (select payment_id from log_checkout group by 1 having count(*) > 1) d"),
+        0);
+}
+
+TEST_F(CheckoutFunctions, CallersInRepeatableReadOrSerializableAreRefused) {
+    // Their snapshot is older than the functions' lock: they would not see what a session before them
+    // stored, and store it again.
+    importReport({reportRow(QStringLiteral("stored"))});
+    for (const char* level : {"repeatable read", "serializable"}) {
+        SCOPED_TRACE(level);
+        const QString upper = QString::fromLatin1(level).toUpper();
+        Connection caller(database->settings());
+        caller.execute(std::string("begin isolation level ") + level);
+        EXPECT_EQ(
+            messageOf([&] { importText(caller, jsonText({reportRow(QStringLiteral("stored"))})); }),
+            QStringLiteral("Raportul Checkout se preia doar intr-o tranzactie READ COMMITTED (nivelul "
+                           "implicit), nu %1: altfel nu s-ar vedea randurile preluate intre timp de alta "
+                           "sesiune. Nu s-a preluat nici un rand.")
+                .arg(upper));
+        caller.execute("rollback");
+        caller.execute(std::string("begin isolation level ") + level);
+        EXPECT_EQ(
+            messageOf([&] { generate(caller); }),
+            QStringLiteral("Documentele KIV se genereaza doar intr-o tranzactie READ COMMITTED (nivelul "
+                           "implicit), nu %1: altfel nu s-ar vedea documentele generate intre timp de alta "
+                           "sesiune. Nu s-a generat nici un document.")
+                .arg(upper));
+        caller.execute("rollback");
+    }
+    EXPECT_EQ(count("select count(*) from log_checkout"), 1);
+    EXPECT_EQ(count("select count(*) from doc"), 0);
+    // An explicit READ COMMITTED transaction is a caller like any other.
+    Connection caller(database->settings());
+    caller.execute("begin isolation level read committed");
+    importText(caller, jsonText({reportRow(QStringLiteral("stored")), reportRow(QStringLiteral("new"))}));
+    generate(caller);
+    caller.execute("commit");
+    EXPECT_EQ(count("select count(*) from log_checkout"), 2);
+    EXPECT_EQ(count("select count(*) from doc"), 4);
+}
+
+TEST_F(CheckoutFunctions, AnImportWhoseServerProcessIsTerminatedStoresNothing) {
+    QJsonArray rows;
+    for (int i = 0; i < 60000; ++i)
+        rows.append(reportRow(QStringLiteral("t%1").arg(i)));
+    const QString text = jsonText(rows);
+    Connection importer(database->settings());
+    const int pid = backendPid(importer);
+    std::atomic<bool> finished{false};
+    QString error;
+    std::thread call([&] {
+        error = messageOf([&] { importText(importer, text); });
+        finished = true;
+    });
+    // Terminated while its insert is under way (it holds the table's row-exclusive lock).
+    const bool inserting = waitUntilHoldingLock(*con, pid, QStringLiteral("log_checkout"),
+                                                QStringLiteral("RowExclusiveLock"), finished);
+    con->execute("select pg_terminate_backend($1)", {QString::number(pid)});
+    call.join();
+    ASSERT_TRUE(inserting) << "the import ended before it could be terminated";
+    EXPECT_NE(error, QStringLiteral("<no error>"));
+    EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+    // Its lock went with it: the next import runs at once and stores its rows.
+    importReport({reportRow(QStringLiteral("after"))});
+    EXPECT_EQ(count("select count(*) from log_checkout"), 1);
+}
+
+TEST_F(CheckoutFunctions, ABigReportIsRefusedAtItsLastRow) {
+    QJsonArray rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.append(reportRow(QStringLiteral("p%1").arg(i)));
+    struct Case {
+        const char* key;
+        const char* value;
+        QString message;
+    } cases[] = {
+        {"holding_currency_amount", "1.234,50",
+         QStringLiteral(
+             "Randul 5002, coloana \"Holding Currency Amount\": valoarea \"1.234,50\" nu este o suma "
+             "(un numar cu virgula sau punct zecimal). Nu s-a preluat nici un rand.")},
+        // Of an accepted shape, but no such day: the cast refuses it, then the value is looked for.
+        {"processed_on_utc", "31.02.2026 10:00:00",
+         QStringLiteral(
+             "Randul 5002, coloana \"Processed On UTC\": valoarea \"31.02.2026 10:00:00\" nu este o data "
+             "si ora (zz.ll.aaaa hh:mm:ss sau aaaa-ll-zz hh:mm:ss). Nu s-a preluat nici un rand.")},
+        {"requested_on_utc", "2026-03-05 25:00",
+         QStringLiteral(
+             "Randul 5002, coloana \"Requested On UTC\": valoarea \"2026-03-05 25:00\" nu este o data si "
+             "ora (zz.ll.aaaa hh:mm:ss sau aaaa-ll-zz hh:mm:ss). Nu s-a preluat nici un rand.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QJsonArray report = rows;
+        report.append(reportRow(QStringLiteral("last"), {{c.key, QString::fromUtf8(c.value)}}));
+        EXPECT_EQ(messageOf([&] { importReport(report); }), c.message);
+        EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+    }
+    // An element that is not an object is reported before a refused value of an earlier row.
+    QJsonArray mixed = rows;
+    mixed[1] = reportRow(QStringLiteral("bad"), {{"holding_currency_amount", QStringLiteral("x")}});
+    mixed.append(QJsonArray());
+    EXPECT_EQ(
+        messageOf([&] { importReport(mixed); }),
+        QStringLiteral("Raportul Checkout trebuie sa fie un tablou JSON de obiecte: elementul randului 5002 "
+                       "este array. Nu s-a preluat nici un rand."));
+    EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+}
+
+// The tests made on the text accept exactly what the casts accept, so that the first refused value is
+// found without trying to convert each one.
+TEST_F(CheckoutFunctions, TheTextTestsAgreeWithTheCasts) {
+    const auto castSucceeds = [&](const char* sql, const QString& text) {
+        return messageOf([&] { con->execute(sql, {text}); }) == QStringLiteral("<no error>");
+    };
+    const auto holds = [&](const char* sql, const QString& text) {
+        return con->execute(sql, {text}).text(0, 0) == QLatin1String("t");
+    };
+    const QString zeros300(300, u'0');
+    const QString amounts[] = {QStringLiteral("0"),
+                               QStringLiteral("-0"),
+                               QStringLiteral("+1"),
+                               QStringLiteral("1,5"),
+                               QStringLiteral("1.5"),
+                               QStringLiteral(",5"),
+                               QStringLiteral("5,"),
+                               QStringLiteral("-,5"),
+                               QStringLiteral("+.5"),
+                               QStringLiteral("."),
+                               QStringLiteral(","),
+                               QStringLiteral("-"),
+                               QStringLiteral("+"),
+                               QStringLiteral("-,"),
+                               QStringLiteral("1.2.3"),
+                               QStringLiteral("1,2,3"),
+                               QStringLiteral("1-2"),
+                               QStringLiteral("--1"),
+                               QStringLiteral("+-1"),
+                               QStringLiteral("1+"),
+                               QStringLiteral(" 1 "),
+                               QStringLiteral(" 1 2 "),
+                               QStringLiteral("   "),
+                               QStringLiteral("1e5"),
+                               QStringLiteral("1E+5"),
+                               QStringLiteral("1e-5"),
+                               QStringLiteral("1,5e3"),
+                               QStringLiteral("-1,5E-3"),
+                               QStringLiteral("e5"),
+                               QStringLiteral("1e"),
+                               QStringLiteral("1e+"),
+                               QStringLiteral("1e5.5"),
+                               QStringLiteral("1ee5"),
+                               QStringLiteral("1e5e5"),
+                               QStringLiteral(".e5"),
+                               QStringLiteral("1.e5"),
+                               QStringLiteral("1e+-5"),
+                               QStringLiteral("1e308"),
+                               QStringLiteral("1.7976931348623157e308"),
+                               QStringLiteral("1.797693134862315807e308"),
+                               QStringLiteral("1.797693134862315808e308"),
+                               QStringLiteral("-1e309"),
+                               QStringLiteral("1e-320"),
+                               QStringLiteral("1e-323"),
+                               QStringLiteral("3e-324"),
+                               QStringLiteral("2.4703282292062328e-324"),
+                               QStringLiteral("2.4703282292062327e-324"),
+                               QStringLiteral("1e-324"),
+                               QStringLiteral("0e999999"),
+                               QStringLiteral("0.000e-99999999999"),
+                               QStringLiteral("1e99999999999999999999"),
+                               QStringLiteral("1") + zeros300,
+                               QStringLiteral("1") + zeros300 + zeros300,
+                               QStringLiteral("0,") + zeros300 + QStringLiteral("1"),
+                               QStringLiteral("0,") + zeros300 + zeros300 + QStringLiteral("1"),
+                               QStringLiteral("00000000001"),
+                               QStringLiteral("1 000")};
+    for (const QString& text : amounts)
+        EXPECT_EQ(holds("select checkout_log_is_amount($1)", text),
+                  castSucceeds("select replace($1, ',', '.')::double precision", text))
+            << text.left(80).toStdString();
+
+    con->execute("set datestyle = 'ISO, DMY'");
+    const char* const dateTimes[] = {"31.01.2026",
+                                     "31.04.2026",
+                                     "29.02.2024",
+                                     "29.02.2023",
+                                     "29.02.2000",
+                                     "29.02.1900",
+                                     "30.02.2024",
+                                     "00.01.2026",
+                                     "01.00.2026",
+                                     "01.13.2026",
+                                     "1.1.0000",
+                                     "01.01.0001",
+                                     "2026-02-29",
+                                     "2024-02-29T23:59:59Z",
+                                     "0000-01-01",
+                                     "2026-04-31",
+                                     "2026-12-31",
+                                     "05.03.2026 24:00",
+                                     "05.03.2026 24:00:00",
+                                     "05.03.2026 24:00:00,000",
+                                     "05.03.2026 24:00:01",
+                                     "05.03.2026 24:01",
+                                     "05.03.2026 24:00:00.001",
+                                     "05.03.2026 23:59:60",
+                                     "05.03.2026 10:11:60",
+                                     "05.03.2026 23:59:60.5",
+                                     "05.03.2026 23:59:61",
+                                     "05.03.2026 23:60",
+                                     "05.03.2026 25:00",
+                                     "5.3.2026 7:60:00",
+                                     "5.3.2026 9:05",
+                                     "5.3.2026 0:00:00,5",
+                                     "2026-03-05T24:00:00.0000004Z",
+                                     "2026-03-05T24:00:00.0000005",
+                                     "2026-03-05T24:00:00.0000006",
+                                     "2026-03-05 10:11:60.000000499",
+                                     "2026-03-05 10:11:60.000000501",
+                                     "2026-03-05 23:59:59.9999999",
+                                     "31.12.9999 23:59:59,999",
+                                     "2026-03-05 29:00",
+                                     "2026-03-05 19:59",
+                                     "2026-03-05 20:59:59.123456",
+                                     " 05.03.2026 10:11:12 "};
+    for (const char* text : dateTimes)
+        EXPECT_EQ(holds("select checkout_log_is_timestamp(btrim($1))", QString::fromUtf8(text)),
+                  castSucceeds("select replace($1, ',', '.')::timestamp", QString::fromUtf8(text)))
+            << text;
 }
 
 } // namespace

@@ -21,9 +21,18 @@
 --
 -- Each new invoice is one doc row of type FACTFI with one doc_poz line (scv 1, quantity 1, unit "buc",
 -- price = the value), in the name of pemitent (doc.emitent and doc.operator). Its number nr_doc is the
--- next number of the FACTFI register (doc_factfi_ca_numar: consecutive, no gaps, never reused), because
--- two airlines may well issue invoices with the same number on the same day while the doc key is
--- (data_doc, tip_doc, nr_doc). The supplier's own number, the CH document and the lot are kept exactly
+-- next number of the FACTFI register (doc_factfi_ca_numar: the invoices of one call are numbered one
+-- after the other, no number is reused), because two airlines may well issue invoices with the same
+-- number on the same day while the doc key is (data_doc, tip_doc, nr_doc).
+--
+-- FACTFI is a KIV document type, so other programs of the ERP make FACTFI documents too. Each call
+-- starts after the greater of the register and the greatest all-digit nr_doc of type FACTFI in doc
+-- (on any date): a number another program has taken is never given. Should another program commit a
+-- FACTFI document with one of the call's numbers while the call runs (the same key, or the same number
+-- on another date), the call takes new numbers after it and tries again, up to three times; then it
+-- stops with a message and creates nothing.
+--
+-- The supplier's own number, the CH document and the lot are kept exactly
 -- in doc_factfi_ca, one row per invoice beside its doc row, and summed up in doc.obs_txt ("FactFI <nr>;
 -- CH <tip> <nr> din <data> <moneda> <partener>", cut at 200 characters) and, whole, in
 -- doc_poz.detaliu_text. The workbook gives one value without VAT: it is booked as the goods value with
@@ -45,7 +54,9 @@
 -- All or nothing: the first fault found (the lowest row, then the leftmost column) rejects the whole
 -- call with a message naming the workbook row (the first data row is 2), the column's header and the
 -- value; nothing is stored. Concurrent calls are serialised on the register row, so two calls with the
--- same invoice cannot both create it. Returns the number of invoices created.
+-- same invoice cannot both create it. That needs each call to see what the one before it committed, so
+-- the caller's transaction must be READ COMMITTED (the default, and what Brindlo uses); a REPEATABLE
+-- READ or SERIALIZABLE caller is refused with a message. Returns the number of invoices created.
 
 -- The FACTFI register: the last number given.
 CREATE TABLE IF NOT EXISTS doc_factfi_ca_numar (
@@ -78,6 +89,10 @@ CREATE TABLE IF NOT EXISTS doc_factfi_ca (
 -- The no-duplicate rule: one invoice per supplier, number and date.
 CREATE UNIQUE INDEX IF NOT EXISTS doc_factfi_ca_factura_uq
     ON doc_factfi_ca (partener_factfi, nr_factfi, data_doc);
+
+-- The greatest all-digit FACTFI number in doc, found without reading the other documents.
+CREATE INDEX IF NOT EXISTS doc_factfi_nr_idx ON doc ((nr_doc::numeric))
+    WHERE tip_doc = 'FACTFI' AND nr_doc ~ '^[0-9]{1,15}$';
 
 -- A cell text without the blanks around it; null when nothing is left.
 CREATE OR REPLACE FUNCTION factfi_ca_text(p text)
@@ -165,7 +180,13 @@ DECLARE
     v_valoare text;
     v_noi integer;
     v_primul bigint;
+    v_luate integer;
 BEGIN
+    -- A snapshot older than the lock would not see the invoices of the call before.
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'Facturile FactFI se creeaza doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea facturile create intre timp de alta sesiune; nu s-a creat nici o factura FactFI',
+            upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';
+    END IF;
     SELECT e.emitent INTO v_emitent FROM emitent e WHERE e.emitent = pemitent;
     IF v_emitent IS NULL THEN
         RAISE EXCEPTION 'Utilizatorul "%" nu exista; facturile FactFI nu au fost create', coalesce(pemitent, '')
@@ -311,28 +332,54 @@ BEGIN
         RETURN 0;
     END IF;
 
-    UPDATE doc_factfi_ca_numar SET ultimul_nr = ultimul_nr + v_noi WHERE id
-    RETURNING ultimul_nr - v_noi INTO v_primul;
+    FOR v_incercare IN 1..3 LOOP
+        BEGIN
+            -- The numbers after both the register and every FACTFI number in doc.
+            UPDATE doc_factfi_ca_numar
+               SET ultimul_nr = greatest(ultimul_nr,
+                                         coalesce((SELECT max(d.nr_doc::numeric) FROM doc d
+                                                    WHERE d.tip_doc = 'FACTFI' AND d.nr_doc ~ '^[0-9]{1,15}$'),
+                                                  0)::bigint) + v_noi
+             WHERE id
+            RETURNING ultimul_nr - v_noi INTO v_primul;
 
-    INSERT INTO doc (data_doc, tip_doc, nr_doc, partener, deb_cred, val_mon, val_mon_tva, val_mon_marfa, moneda,
-                     obs_txt, emitent, operator)
-    SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, n.partener_factfi, n.deb_cred, n.valoare, 0,
-           n.valoare, coalesce(upper(n.moneda_factfi), 'RON'),
-           left(concat_ws('; ', 'FactFI ' || n.nr_factfi, n.ch), 200), v_emitent, v_emitent
-      FROM factfi_ca_nou n;
+            INSERT INTO doc (data_doc, tip_doc, nr_doc, partener, deb_cred, val_mon, val_mon_tva, val_mon_marfa, moneda,
+                             obs_txt, emitent, operator)
+            SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, n.partener_factfi, n.deb_cred, n.valoare, 0,
+                   n.valoare, coalesce(upper(n.moneda_factfi), 'RON'),
+                   left(concat_ws('; ', 'FactFI ' || n.nr_factfi, n.ch), 200), v_emitent, v_emitent
+              FROM factfi_ca_nou n;
 
-    INSERT INTO doc_poz (data_doc, tip_doc, nr_doc, scv, articol, cant, um, pret, proc_tva, detaliu_articol,
-                         detaliu_text)
-    SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, 1, n.articol, 1, 'buc', n.valoare, 0, n.lot,
-           concat_ws('; ', 'FactFI ' || n.nr_factfi, n.ch)
-      FROM factfi_ca_nou n;
+            INSERT INTO doc_poz (data_doc, tip_doc, nr_doc, scv, articol, cant, um, pret, proc_tva, detaliu_articol,
+                                 detaliu_text)
+            SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, 1, n.articol, 1, 'buc', n.valoare, 0, n.lot,
+                   concat_ws('; ', 'FactFI ' || n.nr_factfi, n.ch)
+              FROM factfi_ca_nou n;
 
-    INSERT INTO doc_factfi_ca (data_doc, tip_doc, nr_doc, partener_factfi, nr_factfi, deb_cred, data_ch, tip_ch,
-                               nr_ch, moneda_ch, partener_ch, lot, rand_fisier, emitent)
-    SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, n.partener_factfi, n.nr_factfi, n.deb_cred,
-           n.data_ch, n.tip_ch, n.nr_ch, upper(n.moneda_ch), n.partener_ch, n.lot, n.rand, v_emitent
-      FROM factfi_ca_nou n;
+            INSERT INTO doc_factfi_ca (data_doc, tip_doc, nr_doc, partener_factfi, nr_factfi, deb_cred, data_ch, tip_ch,
+                                       nr_ch, moneda_ch, partener_ch, lot, rand_fisier, emitent)
+            SELECT n.data_factfi, 'FACTFI', (v_primul + n.k)::text, n.partener_factfi, n.nr_factfi, n.deb_cred,
+                   n.data_ch, n.tip_ch, n.nr_ch, upper(n.moneda_ch), n.partener_ch, n.lot, n.rand, v_emitent
+              FROM factfi_ca_nou n;
 
-    RETURN v_noi;
+            -- Another program may have committed a FACTFI document with one of these numbers on
+            -- another date meanwhile (on the same date the key of doc refuses ours).
+            SELECT count(*) INTO v_luate FROM doc d
+             WHERE d.tip_doc = 'FACTFI' AND d.nr_doc ~ '^[0-9]{1,15}$'
+               AND d.nr_doc::numeric BETWEEN v_primul + 1 AND v_primul + v_noi;
+            IF v_luate > v_noi THEN
+                RAISE EXCEPTION USING ERRCODE = 'unique_violation', TABLE = 'doc';
+            END IF;
+            RETURN v_noi;
+        EXCEPTION WHEN unique_violation THEN
+            GET STACKED DIAGNOSTICS v_mesaj = TABLE_NAME;
+            IF v_mesaj IS DISTINCT FROM 'doc' THEN
+                RAISE;
+            END IF;
+            -- Numbers taken by another program: everything of this try is undone; try after them.
+        END;
+    END LOOP;
+    RAISE EXCEPTION 'Alt program a creat in acelasi timp facturi FACTFI cu numerele alese, de trei ori la rand; nu s-a creat nici o factura FactFI. Incercati din nou.'
+        USING ERRCODE = 'unique_violation';
 END;
 $$;

@@ -41,7 +41,9 @@
 --
 -- Concurrency: one run at a time (transaction advisory lock): a second session waits for the first to
 -- commit and then finds its transactions done. The number counters are row-locked as well, so other
--- writers of the same document types cannot take the same number.
+-- writers of the same document types cannot take the same number. Finding the first run's work done
+-- needs a snapshot taken after the lock, so the caller's transaction must be READ COMMITTED (the
+-- default, and what Brindlo uses); a REPEATABLE READ or SERIALIZABLE caller is refused with a message.
 
 CREATE TABLE IF NOT EXISTS checkout_doc_numar (
     tip_doc varchar(7) PRIMARY KEY,
@@ -55,6 +57,10 @@ AS $$
 DECLARE
     vuser_known boolean;
 BEGIN
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'Documentele KIV se genereaza doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea documentele generate intre timp de alta sesiune. Nu s-a generat nici un document.',
+            upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';
+    END IF;
     PERFORM pg_advisory_xact_lock(hashtext('o_checkout_ins_kiv'));
 
     vuser_known := EXISTS (SELECT 1 FROM emitent WHERE emitent = pemitent);
