@@ -8,6 +8,7 @@
 #include "tests/checkout/ReportWorkbook.h"
 #include "widgets/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/CommandRunner.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,8 +52,10 @@ protected:
         dmCon = nullptr;
     }
 
+    // Clicks a button of the window and waits for the command it started (on a worker thread) to end.
     void press(const char* button) {
         QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        window->runner().waitForFinished();
     }
     DataGrid& grid() { return *window->cxGrid1(); }
     // The current transaction of the window (the list's current row) and the grid's focused row.
