@@ -25,8 +25,13 @@ WindowCommands::WindowCommands(QWidget* window, QList<QWidget*> buttons)
     : QObject(window), m_window(window), m_buttons(std::move(buttons)) {
     m_runner.setViewFactory(ProgressDialog::factoryFor(window, m_runner));
     connect(&m_runner, &work::CommandRunner::runningChanged, this, [this](bool running) {
+        // Disabling the focused button moves the focus on to the next control; it comes back after.
+        if (running)
+            m_focusBefore = m_window->focusWidget();
         for (QWidget* button : m_buttons)
             button->setEnabled(!running);
+        if (!running && m_focusBefore && m_focusBefore->isEnabled() && m_focusBefore->isVisible())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The long commands of one work window: they run on a worker thread (work::CommandRunner) under the
-// window's progress dialog, its command buttons disabled meanwhile; the outcome is reported over the
-// window: an error in the standard error box, a cancel in a box that says what was kept.
+// window's progress dialog, its command buttons disabled meanwhile (the focus returns to where it was); the
+// outcome is reported over the window: an error in the standard error box, a cancel in a box that says what
+// was kept.
 #include "work/CommandRunner.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 namespace brindlo::ui {
 
@@ -34,6 +35,7 @@ public:
 private:
     QWidget* m_window;
     QList<QWidget*> m_buttons;
+    QPointer<QWidget> m_focusBefore; // the window's focused control when the command started
     work::CommandRunner m_runner;
 };
 

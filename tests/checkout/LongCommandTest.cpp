@@ -11,9 +11,9 @@
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
-#include "widgets/grid/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/grid/DataGrid.h"
 #include "work/CommandRunner.h"
 
 #include <QDir>
@@ -239,6 +239,8 @@ TEST_F(LongCommands, ACancelledSearchKeepsTheRowsShownAndAFailedOneEnablesTheBut
     EXPECT_EQ(gridPayments(),
               (QStringList{QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4")}));
     EXPECT_EQ(commandButtonStates(), QStringList(4, QStringLiteral("on")));
+    // The keyboard focus is back on the button that started the command, not on the next control.
+    EXPECT_EQ(window->focusWidget(), button("ButtonCauta"));
 }
 
 TEST_F(LongCommands, ACancelledExportLeavesNoFileAndAnEarlierWorkbookAsItWas) {
