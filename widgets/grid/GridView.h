@@ -116,9 +116,13 @@ private:
         int first; // index in m_rows of its first data row
         int count;
     };
+    class RowTest;
     struct ColumnCache {
         bool foldedBuilt = false;
         FoldedTexts folded;
+        // For a text column: whether folding changes any of its texts (then the filter folds them
+        // as it tests them); unknown until the filter first needs it.
+        std::optional<bool> textsFold;
         std::vector<std::uint32_t> rank; // empty until built
         std::uint32_t distinct = 0;
         std::string filter; // the folded filter text, empty when none
@@ -127,6 +131,7 @@ private:
 
     std::size_t rowCountOfTable() const;
     const FoldedTexts& folded(int gridColumn);
+    RowTest rowTest(int gridColumn); // a test of rows against the column's filter
     const std::vector<std::uint32_t>& ranks(int gridColumn);
     // Ranks of a text column in the collation (nulls 0); returns the number of ranks.
     std::uint32_t collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank);
