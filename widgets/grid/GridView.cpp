@@ -207,7 +207,6 @@ private:
         return o;
     }
 
-private:
     struct Remembered {
         std::uint32_t key = 0;
         std::size_t length = 0; // 0: empty slot
@@ -276,16 +275,14 @@ void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f)
     f.useOwn();
 }
 
-// Marks in `pass` (from `first` on) the rows whose folded text contains the pattern, in one pass over
-// the texts: a match marks its row unless it runs into the next row.
-void markMatches(const FoldedTexts& f, std::size_t rows, std::string_view pattern, std::uint8_t* pass) {
+// Marks in `pass` the rows whose folded text contains the pattern, in one pass over the texts: a match
+// marks its row unless it runs into the next row.
+void markMatches(const FoldedTexts& f, std::string_view pattern, std::uint8_t* pass) {
     const std::string_view all = f.bytes;
     std::size_t row = 0;
     for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
         while (f.ends[row] <= at)
             ++row;
-        if (row >= rows)
-            break;
         if (at + pattern.size() <= f.ends[row]) {
             pass[row] = 1;
             at = f.ends[row];
@@ -793,7 +790,7 @@ public:
     // rows at a time.
     void markAll(std::size_t rows, std::uint8_t* pass) {
         if (m_folded) {
-            markMatches(*m_folded, rows, m_pattern, pass);
+            markMatches(*m_folded, m_pattern, pass);
             return;
         }
         constexpr std::size_t kChunk = 4096;
@@ -802,7 +799,7 @@ public:
             const std::size_t last = std::min(rows, first + kChunk);
             m_folder.foldColumn(m_bytes, m_ends, first, last, chunk.ownBytes, chunk.ownEnds);
             chunk.useOwn();
-            markMatches(chunk, last - first, m_pattern, pass + first);
+            markMatches(chunk, m_pattern, pass + first);
         }
     }
 
