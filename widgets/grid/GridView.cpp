@@ -130,11 +130,13 @@ public:
     void append(std::string& out, std::string_view text) { out += fold(text); }
 
     // The folded form of one text, in a buffer of the folder's own that the next call reuses.
-    std::string_view fold(std::string_view text) {
-        if (m_scratch.size() < room(text.size()))
-            m_scratch.resize(room(text.size()));
+    std::string_view fold(std::string_view text) { return fold(text, 0, text.size()); }
+    // The same for the bytes [begin, end) of `all`, read a word at a time up to the end of `all`.
+    std::string_view fold(std::string_view all, std::size_t begin, std::size_t end) {
+        if (m_scratch.size() < room(end - begin))
+            m_scratch.resize(room(end - begin));
         char* o = m_scratch.data();
-        const std::size_t length = static_cast<std::size_t>(foldText(text.data(), 0, text.size(), o) - o);
+        const std::size_t length = static_cast<std::size_t>(foldText(all, begin, end, o) - o);
         return std::string_view(m_scratch.data(), length);
     }
 
@@ -153,7 +155,7 @@ public:
             if (bytes.size() - at < room(end - p))
                 bytes.resize(at + room(end - p));
             char* o = bytes.data() + at;
-            at = static_cast<std::size_t>(foldText(all.data(), p, end, o) - bytes.data());
+            at = static_cast<std::size_t>(foldText(all, p, end, o) - bytes.data());
             p = end;
             newEnds[row - first] = static_cast<std::uint32_t>(at);
         }
@@ -165,11 +167,15 @@ private:
     // into one of three, and a character is written four bytes at a time.
     static constexpr std::size_t room(std::size_t length) { return 2 * length + 8; }
 
-    // Folds the bytes [p, end) of `in` to `o` (with room() bytes free); returns the end of the output.
-    char* foldText(const char* in, std::size_t p, std::size_t end, char* o) {
+    // Folds the bytes [p, end) of `all` to `o` (with room() bytes free); returns the end of the output.
+    // Words are read past `end` while they lie inside `all`.
+    char* foldText(std::string_view all, std::size_t p, std::size_t end, char* o) {
+        const char* in = all.data();
+        const std::size_t readable = all.size();
         while (p < end) {
-            if (p + 8 <= end) {
-                // Eight bytes at once, of which those before the first byte beyond ASCII count.
+            if (p + 8 <= readable) {
+                // Eight bytes at once, of which those before the first byte beyond ASCII and before
+                // the end of the text count.
                 std::uint64_t word;
                 std::memcpy(&word, in + p, 8);
                 const std::uint64_t high = word & kHighBits;
@@ -178,6 +184,7 @@ private:
                 std::size_t ascii = high == 0 ? 8 : 0;
                 if constexpr (std::endian::native == std::endian::little)
                     ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                ascii = std::min(ascii, end - p);
                 o += ascii;
                 p += ascii;
                 if (ascii > 0)
@@ -192,7 +199,12 @@ private:
             std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
             length = std::min(length, end - p);
             std::uint32_t key = 0;
-            std::memcpy(&key, in + p, length);
+            if (std::endian::native == std::endian::little && p + 4 <= readable) {
+                std::memcpy(&key, in + p, 4); // the same number as the character's bytes alone
+                key &= length == 4 ? ~0u : (1u << (8 * length)) - 1;
+            } else {
+                std::memcpy(&key, in + p, length);
+            }
             Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
             if ((slot.key != key || slot.length != length) &&
                 !remember(slot, key, std::string_view(in + p, length))) {
@@ -782,8 +794,7 @@ public:
         if (m_folded)
             return m_folded->at(row).find(m_pattern) != std::string_view::npos;
         const std::uint32_t begin = row == 0 ? 0 : m_ends[row - 1];
-        return m_folder.fold(m_bytes.substr(begin, m_ends[row] - begin)).find(m_pattern) !=
-               std::string_view::npos;
+        return m_folder.fold(m_bytes, begin, m_ends[row]).find(m_pattern) != std::string_view::npos;
     }
 
     // Marks in `pass` every row of `rows` that passes; on a text column's own texts a few thousand
