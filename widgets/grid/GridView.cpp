@@ -144,28 +144,48 @@ public:
     // with their ends in `bytes`.
     void foldColumn(std::string_view all, const std::uint32_t* ends, std::size_t first, std::size_t last,
                     std::string& bytes, std::vector<std::uint32_t>& newEnds) {
-        std::size_t p = first == 0 ? 0 : ends[first - 1];
         // Folding seldom lengthens a text (a few letters take one byte more), so the texts' own size
         // is taken at first and grown when needed: fresh memory is costly to touch.
-        bytes.resize((last > first ? ends[last - 1] - p : 0) + 64);
-        newEnds.resize(last - first);
-        std::size_t at = 0;
-        for (std::size_t row = first; row < last; ++row) {
-            const std::size_t end = ends[row];
-            if (bytes.size() - at < room(end - p))
-                bytes.resize(at + room(end - p));
-            char* o = bytes.data() + at;
-            at = static_cast<std::size_t>(foldText(all, p, end, o) - bytes.data());
-            p = end;
-            newEnds[row - first] = static_cast<std::uint32_t>(at);
-        }
-        bytes.resize(at);
+        const std::size_t begin = first == 0 ? 0 : ends[first - 1];
+        foldEach(
+            all, ends, last - first, [first](std::size_t i) { return first + i; },
+            (last > first ? ends[last - 1] - begin : 0) + 64, bytes, newEnds);
+    }
+    // The same for the rows `rows[0, count)`, in that order.
+    void foldRows(std::string_view all, const std::uint32_t* ends, const std::uint32_t* rows,
+                  std::size_t count, std::string& bytes, std::vector<std::uint32_t>& newEnds) {
+        foldEach(
+            all, ends, count, [rows](std::size_t i) { return std::size_t{rows[i]}; }, 0, bytes, newEnds);
     }
 
 private:
     // Room enough for the folded form of a text of `length` bytes: a character of two bytes may fold
     // into one of three, and a character is written four bytes at a time.
     static constexpr std::size_t room(std::size_t length) { return 2 * length + 8; }
+
+    template <typename RowAt>
+    void foldEach(std::string_view all, const std::uint32_t* ends, std::size_t count, RowAt rowAt,
+                  std::size_t size, std::string& bytes, std::vector<std::uint32_t>& newEnds) {
+        bytes.resize(std::max(bytes.size(), size));
+        newEnds.resize(count);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t row = rowAt(i);
+            const std::size_t begin = row == 0 ? 0 : ends[row - 1], end = ends[row];
+            if (bytes.size() - at >= room(end - begin)) {
+                char* o = bytes.data() + at;
+                at = static_cast<std::size_t>(foldText(all, begin, end, o) - bytes.data());
+            } else { // near the end: by way of the scratch buffer, growing `bytes` only as needed
+                const std::string_view folded = fold(all, begin, end);
+                if (bytes.size() < at + folded.size())
+                    bytes.resize(at + folded.size());
+                std::memcpy(bytes.data() + at, folded.data(), folded.size());
+                at += folded.size();
+            }
+            newEnds[i] = static_cast<std::uint32_t>(at);
+        }
+        bytes.resize(at);
+    }
 
     // Folds the bytes [p, end) of `all` to `o` (with room() bytes free); returns the end of the output.
     // Words are read past `end` while they lie inside `all`.
@@ -797,6 +817,30 @@ public:
         return m_folder.fold(m_bytes, begin, m_ends[row]).find(m_pattern) != std::string_view::npos;
     }
 
+    // Clears in `pass` the rows of `rows` that fail; on a text column's own texts a few thousand rows
+    // at a time, searched in one pass.
+    void clearFailing(const std::vector<std::uint32_t>& rows, std::uint8_t* pass) {
+        if (m_folded) {
+            for (std::uint32_t row : rows)
+                if (!(*this)(row))
+                    pass[row] = 0;
+            return;
+        }
+        constexpr std::size_t kChunk = 4096;
+        FoldedTexts chunk;
+        std::vector<std::uint8_t> hit;
+        for (std::size_t first = 0; first < rows.size(); first += kChunk) {
+            const std::size_t count = std::min(rows.size() - first, kChunk);
+            m_folder.foldRows(m_bytes, m_ends, rows.data() + first, count, chunk.ownBytes, chunk.ownEnds);
+            chunk.useOwn();
+            hit.assign(count, 0);
+            markMatches(chunk, m_pattern, hit.data());
+            for (std::size_t i = 0; i < count; ++i)
+                if (!hit[i])
+                    pass[rows[first + i]] = 0;
+        }
+    }
+
     // Marks in `pass` every row of `rows` that passes; on a text column's own texts a few thousand
     // rows at a time.
     void markAll(std::size_t rows, std::uint8_t* pass) {
@@ -840,10 +884,7 @@ GridView::RowTest GridView::rowTest(int gridColumn) {
 }
 
 void GridView::narrowFilter(int gridColumn) {
-    RowTest passes = rowTest(gridColumn);
-    for (std::uint32_t row : m_rows)
-        if (!passes(row))
-            m_pass[row] = 0;
+    rowTest(gridColumn).clearFailing(m_rows, m_pass.data());
 }
 
 void GridView::recomputeFilter() {
