@@ -166,7 +166,7 @@ private:
     template <typename RowAt>
     void foldEach(std::string_view all, const std::uint32_t* ends, std::size_t count, RowAt rowAt,
                   std::size_t size, std::string& bytes, std::vector<std::uint32_t>& newEnds) {
-        bytes.resize(std::max(bytes.size(), size));
+        bytes.resize(std::max(bytes.capacity(), size)); // a buffer used again keeps its room
         newEnds.resize(count);
         std::size_t at = 0;
         for (std::size_t i = 0; i < count; ++i) {
