@@ -9,6 +9,9 @@
 // compare. Text ranks follow the collation of the sort locale (letter case aside); under the C locale
 // they follow the code points. A sort on several columns or a grouping is then a few stable counting
 // sorts over the ranks, and a keystroke that extends a filter re-tests only the rows that passed before.
+// The filter keeps no folded copy of a text column: it folds the texts a few thousand at a time into a
+// buffer used again as it tests them (a first keystroke would otherwise fill memory as large as the
+// column, and fresh memory is slow to touch).
 #include "widgets/grid/DataGrid.h"
 
 #include <QCollator>
