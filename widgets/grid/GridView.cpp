@@ -879,6 +879,9 @@ GridView::RowTest GridView::rowTest(int gridColumn) {
         }
         if (*cache.textsFold)
             return RowTest(*column, pattern);
+        cache.folded.bytes = column->textBytes(); // folding changes nothing: the texts as they are
+        cache.folded.ends = column->textEnds().data();
+        cache.foldedBuilt = true;
     }
     return RowTest(folded(gridColumn), pattern);
 }
