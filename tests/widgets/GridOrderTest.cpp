@@ -153,6 +153,49 @@ TEST(GridOrder, FilterIgnoresDiacriticsAndLetterCase) {
     }
 }
 
+// Many rows over two filtered columns: the same rows pass whether a column's texts are folded as the
+// filter tests them or folded whole first (a sort by code point folds an ASCII column with capitals).
+TEST(GridOrder, FilterOnManyRowsAndTwoColumnsMatchesWhicheverWayTheTextsAreFolded) {
+    const std::vector<const char*> towns = {"București", "BUCUREȘTI-Sud", "Brașov", "Cluj",
+                                            "s\u0326ase-bucuresti"};
+    const std::vector<const char*> codes = {"AB-1", "ab-2", "Xy-3"};
+    constexpr int rows = 10'007;
+    pg::ColumnTable table{{pg::memoField(QStringLiteral("oras")), pg::memoField(QStringLiteral("cod"))}};
+    for (int i = 0; i < rows; ++i) {
+        table.column(0).appendText(towns[static_cast<std::size_t>(i % 5)]);
+        table.column(1).appendText(codes[static_cast<std::size_t>(i % 3)]);
+    }
+    for (const bool foldedWhole : {false, true}) {
+        ui::GridView view;
+        view.setSortLocale(QLocale::c());
+        view.setColumns({{QStringLiteral("oras"), {}, 100, DisplayFormat::Text},
+                         {QStringLiteral("cod"), {}, 100, DisplayFormat::Text}});
+        view.setTable(&table);
+        if (foldedWhole) {
+            view.setSort(1, Qt::AscendingOrder);
+            view.setSort(-1, Qt::AscendingOrder);
+        }
+        auto expect = [&](auto passes, const char* what) {
+            std::vector<int> expected;
+            for (int i = 0; i < rows; ++i)
+                if (passes(i))
+                    expected.push_back(i);
+            EXPECT_EQ(recordsOf(view), expected) << what << (foldedWhole ? ", folded whole" : "");
+        };
+        view.setFilterText(0, QStringLiteral("b"));
+        expect([](int i) { return i % 5 != 3; }, "b");
+        view.setFilterText(0, QStringLiteral("bucu"));
+        expect([](int i) { return i % 5 != 2 && i % 5 != 3; }, "bucu");
+        view.setFilterText(1, QStringLiteral("AB"));
+        expect([](int i) { return i % 5 != 2 && i % 5 != 3 && i % 3 != 2; }, "bucu, AB");
+        view.setFilterText(0, QString::fromUtf8("Ș"));
+        expect([](int i) { return i % 5 != 3 && i % 3 != 2; }, "ș, AB");
+        view.setFilterText(0, {});
+        view.setFilterText(1, QStringLiteral("b-2"));
+        expect([](int i) { return i % 3 == 1; }, "b-2");
+    }
+}
+
 TEST(GridOrder, SortOnSeveralColumnsKeepsTheTableOrderOfFullTies) {
     //   record  kind  amount
     //   0       B     2

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -126,70 +127,118 @@ class TextFolder {
 public:
     explicit TextFolder(bool withoutMarks) : m_withoutMarks(withoutMarks) {}
 
-    void append(std::string& out, std::string_view text) {
-        const auto end = static_cast<std::uint32_t>(text.size());
-        foldColumn(text, &end, 1, m_scratch, m_scratchEnds);
-        out += m_scratch;
+    void append(std::string& out, std::string_view text) { out += fold(text); }
+
+    // The folded form of one text, in a buffer of the folder's own that the next call reuses.
+    std::string_view fold(std::string_view text) { return fold(text, 0, text.size()); }
+    // The same for the bytes [begin, end) of `all`, read a word at a time up to the end of `all`.
+    std::string_view fold(std::string_view all, std::size_t begin, std::size_t end) {
+        if (m_scratch.size() < room(end - begin))
+            m_scratch.resize(room(end - begin));
+        char* o = m_scratch.data();
+        const std::size_t length = static_cast<std::size_t>(foldText(all, begin, end, o) - o);
+        return std::string_view(m_scratch.data(), length);
     }
 
-    // Folds every text of a column (UTF-8 bytes with end offsets) into `bytes` with their new ends.
-    void foldColumn(std::string_view all, const std::uint32_t* ends, std::size_t rows, std::string& bytes,
-                    std::vector<std::uint32_t>& newEnds) {
+    // Folds the texts of rows [first, last) of a column (UTF-8 bytes with end offsets) into `bytes`,
+    // with their ends in `bytes`.
+    void foldColumn(std::string_view all, const std::uint32_t* ends, std::size_t first, std::size_t last,
+                    std::string& bytes, std::vector<std::uint32_t>& newEnds) {
         // Folding seldom lengthens a text (a few letters take one byte more), so the texts' own size
         // is taken at first and grown when needed: fresh memory is costly to touch.
-        bytes.resize(all.size() + 64);
-        newEnds.resize(rows);
-        char* o = bytes.data();
-        char* limit = bytes.data() + bytes.size() - 8; // room for one word or character at a time
-        const char* in = all.data();
-        std::size_t p = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            const std::size_t end = ends[row];
-            while (p < end) {
-                if (o > limit) {
-                    const std::size_t at = static_cast<std::size_t>(o - bytes.data());
-                    bytes.resize(bytes.size() + bytes.size() / 4 + 64);
-                    o = bytes.data() + at;
-                    limit = bytes.data() + bytes.size() - 8;
-                }
-                if (p + 8 <= end) {
-                    std::uint64_t word;
-                    std::memcpy(&word, in + p, 8);
-                    if ((word & kHighBits) == 0) {
-                        word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
-                        std::memcpy(o, &word, 8);
-                        o += 8;
-                        p += 8;
-                        continue;
-                    }
-                }
-                const auto b = static_cast<unsigned char>(in[p]);
-                if (b < 0x80) {
-                    *o++ = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
-                    ++p;
-                    continue;
-                }
-                std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-                length = std::min(length, end - p);
-                std::uint32_t key = 0;
-                std::memcpy(&key, in + p, length);
-                Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
-                if ((slot.key != key || slot.length != length) &&
-                    !remember(slot, key, std::string_view(in + p, length))) {
-                    *o++ = static_cast<char>(b);
-                    ++p;
-                    continue;
-                }
-                std::memcpy(o, slot.folded.data(), 4);
-                o += slot.foldedLength;
-                p += length;
-            }
-            newEnds[row] = static_cast<std::uint32_t>(o - bytes.data());
-        }
-        bytes.resize(static_cast<std::size_t>(o - bytes.data()));
+        const std::size_t begin = first == 0 ? 0 : ends[first - 1];
+        foldEach(
+            all, ends, last - first, [first](std::size_t i) { return first + i; },
+            (last > first ? ends[last - 1] - begin : 0) + 64, bytes, newEnds);
+    }
+    // The same for the rows `rows[0, count)`, in that order.
+    void foldRows(std::string_view all, const std::uint32_t* ends, const std::uint32_t* rows,
+                  std::size_t count, std::string& bytes, std::vector<std::uint32_t>& newEnds) {
+        foldEach(
+            all, ends, count, [rows](std::size_t i) { return std::size_t{rows[i]}; }, 0, bytes, newEnds);
     }
 
 private:
+    // Room enough for the folded form of a text of `length` bytes: a character of two bytes may fold
+    // into one of three, and a character is written four bytes at a time.
+    static constexpr std::size_t room(std::size_t length) { return 2 * length + 8; }
+
+    template <typename RowAt>
+    void foldEach(std::string_view all, const std::uint32_t* ends, std::size_t count, RowAt rowAt,
+                  std::size_t size, std::string& bytes, std::vector<std::uint32_t>& newEnds) {
+        bytes.resize(std::max(bytes.capacity(), size)); // a buffer used again keeps its room
+        newEnds.resize(count);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t row = rowAt(i);
+            const std::size_t begin = row == 0 ? 0 : ends[row - 1], end = ends[row];
+            if (bytes.size() - at >= room(end - begin)) {
+                char* o = bytes.data() + at;
+                at = static_cast<std::size_t>(foldText(all, begin, end, o) - bytes.data());
+            } else { // near the end: by way of the scratch buffer, growing `bytes` only as needed
+                const std::string_view folded = fold(all, begin, end);
+                if (bytes.size() < at + folded.size())
+                    bytes.resize(at + folded.size());
+                std::memcpy(bytes.data() + at, folded.data(), folded.size());
+                at += folded.size();
+            }
+            newEnds[i] = static_cast<std::uint32_t>(at);
+        }
+        bytes.resize(at);
+    }
+
+    // Folds the bytes [p, end) of `all` to `o` (with room() bytes free); returns the end of the output.
+    // Words are read past `end` while they lie inside `all`.
+    char* foldText(std::string_view all, std::size_t p, std::size_t end, char* o) {
+        const char* in = all.data();
+        const std::size_t readable = all.size();
+        while (p < end) {
+            if (p + 8 <= readable) {
+                // Eight bytes at once, of which those before the first byte beyond ASCII and before
+                // the end of the text count.
+                std::uint64_t word;
+                std::memcpy(&word, in + p, 8);
+                const std::uint64_t high = word & kHighBits;
+                word |= bytesBetween(word, 'A' - 1, 'Z' + 1) >> 2;
+                std::memcpy(o, &word, 8);
+                std::size_t ascii = high == 0 ? 8 : 0;
+                if constexpr (std::endian::native == std::endian::little)
+                    ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                ascii = std::min(ascii, end - p);
+                o += ascii;
+                p += ascii;
+                if (ascii > 0)
+                    continue;
+            }
+            const auto b = static_cast<unsigned char>(in[p]);
+            if (b < 0x80) {
+                *o++ = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b);
+                ++p;
+                continue;
+            }
+            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            length = std::min(length, end - p);
+            std::uint32_t key = 0;
+            if (std::endian::native == std::endian::little && p + 4 <= readable) {
+                std::memcpy(&key, in + p, 4); // the same number as the character's bytes alone
+                key &= length == 4 ? ~0u : (1u << (8 * length)) - 1;
+            } else {
+                std::memcpy(&key, in + p, length);
+            }
+            Remembered& slot = m_remembered[(key * 2654435761u) >> 24];
+            if ((slot.key != key || slot.length != length) &&
+                !remember(slot, key, std::string_view(in + p, length))) {
+                *o++ = static_cast<char>(b);
+                ++p;
+                continue;
+            }
+            std::memcpy(o, slot.folded.data(), 4);
+            o += slot.foldedLength;
+            p += length;
+        }
+        return o;
+    }
+
     struct Remembered {
         std::uint32_t key = 0;
         std::size_t length = 0; // 0: empty slot
@@ -226,7 +275,6 @@ private:
     bool m_withoutMarks;
     std::array<Remembered, 256> m_remembered{};
     std::string m_scratch;
-    std::vector<std::uint32_t> m_scratchEnds;
 };
 
 // The filter's form of a text: without letter case and diacritics.
@@ -254,9 +302,26 @@ void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f)
         f.ownEnds = column.textEnds();
     } else {
         TextFolder(withoutMarks)
-            .foldColumn(all, column.textEnds().data(), column.size(), f.ownBytes, f.ownEnds);
+            .foldColumn(all, column.textEnds().data(), 0, column.size(), f.ownBytes, f.ownEnds);
     }
     f.useOwn();
+}
+
+// Marks in `pass` the rows whose folded text contains the pattern, in one pass over the texts: a match
+// marks its row unless it runs into the next row.
+void markMatches(const FoldedTexts& f, std::string_view pattern, std::uint8_t* pass) {
+    const std::string_view all = f.bytes;
+    std::size_t row = 0;
+    for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
+        while (f.ends[row] <= at)
+            ++row;
+        if (at + pattern.size() <= f.ends[row]) {
+            pass[row] = 1;
+            at = f.ends[row];
+        } else {
+            ++at;
+        }
+    }
 }
 
 // The first eight bytes of a text as a number that orders as the bytes do.
@@ -385,6 +450,7 @@ void GridView::dropCaches() {
     for (ColumnCache& c : m_cache) {
         c.foldedBuilt = false;
         c.folded = FoldedTexts();
+        c.textsFold.reset();
         std::vector<std::uint32_t>().swap(c.rank);
         c.distinct = 0;
     }
@@ -735,12 +801,93 @@ void GridView::clearFilters() {
     rebuildRows();
 }
 
+// Tests rows of one column against a folded pattern: on the column's folded texts when the view holds
+// them, else on a text column's own texts, each folded as it is tested into a small buffer used again.
+// A filter on a text column thus never needs memory for the whole column folded.
+class GridView::RowTest {
+public:
+    RowTest(const FoldedTexts& folded, std::string_view pattern) : m_folded(&folded), m_pattern(pattern) {}
+    RowTest(const pg::Column& column, std::string_view pattern)
+        : m_bytes(column.textBytes()), m_ends(column.textEnds().data()), m_pattern(pattern), m_folder(true) {}
+
+    bool operator()(std::uint32_t row) {
+        if (m_folded)
+            return m_folded->at(row).find(m_pattern) != std::string_view::npos;
+        const std::uint32_t begin = row == 0 ? 0 : m_ends[row - 1];
+        return m_folder.fold(m_bytes, begin, m_ends[row]).find(m_pattern) != std::string_view::npos;
+    }
+
+    // Clears in `pass` the rows of `rows` that fail; on a text column's own texts a few thousand rows
+    // at a time, searched in one pass.
+    void clearFailing(const std::vector<std::uint32_t>& rows, std::uint8_t* pass) {
+        if (m_folded) {
+            for (std::uint32_t row : rows)
+                if (!(*this)(row))
+                    pass[row] = 0;
+            return;
+        }
+        constexpr std::size_t kChunk = 4096;
+        FoldedTexts chunk;
+        std::vector<std::uint8_t> hit;
+        for (std::size_t first = 0; first < rows.size(); first += kChunk) {
+            const std::size_t count = std::min(rows.size() - first, kChunk);
+            m_folder.foldRows(m_bytes, m_ends, rows.data() + first, count, chunk.ownBytes, chunk.ownEnds);
+            chunk.useOwn();
+            hit.assign(count, 0);
+            markMatches(chunk, m_pattern, hit.data());
+            for (std::size_t i = 0; i < count; ++i)
+                if (!hit[i])
+                    pass[rows[first + i]] = 0;
+        }
+    }
+
+    // Marks in `pass` every row of `rows` that passes; on a text column's own texts a few thousand
+    // rows at a time.
+    void markAll(std::size_t rows, std::uint8_t* pass) {
+        if (m_folded) {
+            markMatches(*m_folded, m_pattern, pass);
+            return;
+        }
+        constexpr std::size_t kChunk = 4096;
+        FoldedTexts chunk;
+        for (std::size_t first = 0; first < rows; first += kChunk) {
+            const std::size_t last = std::min(rows, first + kChunk);
+            m_folder.foldColumn(m_bytes, m_ends, first, last, chunk.ownBytes, chunk.ownEnds);
+            chunk.useOwn();
+            markMatches(chunk, m_pattern, pass + first);
+        }
+    }
+
+private:
+    const FoldedTexts* m_folded = nullptr;
+    std::string_view m_bytes;
+    const std::uint32_t* m_ends = nullptr;
+    std::string_view m_pattern;
+    TextFolder m_folder{true};
+};
+
+GridView::RowTest GridView::rowTest(int gridColumn) {
+    ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    const std::string& pattern = cache.filter;
+    const pg::Column* column = columnData(gridColumn);
+    if (!cache.foldedBuilt && column &&
+        (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid)) {
+        if (!cache.textsFold) {
+            bool ascii = true, capital = false;
+            scanCase(column->textBytes(), ascii, capital);
+            cache.textsFold = !ascii || capital;
+        }
+        if (*cache.textsFold)
+            return RowTest(*column, pattern);
+        cache.folded.bytes = column->textBytes(); // folding changes nothing: the texts as they are
+        cache.folded.ends = column->textEnds().data();
+        cache.foldedBuilt = true;
+    }
+    return RowTest(folded(gridColumn), pattern);
+}
+
 void GridView::narrowFilter(int gridColumn) {
-    const FoldedTexts& f = folded(gridColumn);
-    const std::string& pattern = m_cache[static_cast<std::size_t>(gridColumn)].filter;
-    for (std::uint32_t row : m_rows)
-        if (f.at(row).find(pattern) == std::string_view::npos)
-            m_pass[row] = 0;
+    rowTest(gridColumn).clearFailing(m_rows, m_pass.data());
 }
 
 void GridView::recomputeFilter() {
@@ -753,28 +900,14 @@ void GridView::recomputeFilter() {
         m_pass.assign(n, 1);
         return;
     }
-    // The first condition in one pass over the column's texts: every match marks its row, unless it
-    // runs into the next row. The others then re-test only the rows that passed.
+    // The first condition in one pass over the column's texts, the others re-test only the rows that
+    // passed.
     m_pass.assign(n, 0);
-    const FoldedTexts& f = folded(active.front());
-    const std::string& pattern = m_cache[static_cast<std::size_t>(active.front())].filter;
-    const std::string_view all = f.bytes;
-    std::size_t row = 0;
-    for (std::size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at)) {
-        while (f.ends[row] <= at)
-            ++row;
-        if (at + pattern.size() <= f.ends[row]) {
-            m_pass[row] = 1;
-            at = f.ends[row];
-        } else {
-            ++at;
-        }
-    }
+    rowTest(active.front()).markAll(n, m_pass.data());
     for (std::size_t i = 1; i < active.size(); ++i) {
-        const FoldedTexts& other = folded(active[i]);
-        const std::string& text = m_cache[static_cast<std::size_t>(active[i])].filter;
+        RowTest passes = rowTest(active[i]);
         for (std::size_t r = 0; r < n; ++r)
-            if (m_pass[r] && other.at(r).find(text) == std::string_view::npos)
+            if (m_pass[r] && !passes(static_cast<std::uint32_t>(r)))
                 m_pass[r] = 0;
     }
 }

@@ -9,6 +9,9 @@
 // compare. Text ranks follow the collation of the sort locale (letter case aside); under the C locale
 // they follow the code points. A sort on several columns or a grouping is then a few stable counting
 // sorts over the ranks, and a keystroke that extends a filter re-tests only the rows that passed before.
+// The filter keeps no folded copy of a text column: it folds the texts a few thousand at a time into a
+// buffer used again as it tests them (a first keystroke would otherwise fill memory as large as the
+// column, and fresh memory is slow to touch).
 #include "widgets/grid/DataGrid.h"
 
 #include <QCollator>
@@ -116,9 +119,13 @@ private:
         int first; // index in m_rows of its first data row
         int count;
     };
+    class RowTest;
     struct ColumnCache {
         bool foldedBuilt = false;
         FoldedTexts folded;
+        // For a text column: whether folding changes any of its texts (then the filter folds them
+        // as it tests them); unknown until the filter first needs it.
+        std::optional<bool> textsFold;
         std::vector<std::uint32_t> rank; // empty until built
         std::uint32_t distinct = 0;
         std::string filter; // the folded filter text, empty when none
@@ -127,6 +134,7 @@ private:
 
     std::size_t rowCountOfTable() const;
     const FoldedTexts& folded(int gridColumn);
+    RowTest rowTest(int gridColumn); // a test of rows against the column's filter
     const std::vector<std::uint32_t>& ranks(int gridColumn);
     // Ranks of a text column in the collation (nulls 0); returns the number of ranks.
     std::uint32_t collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank);
