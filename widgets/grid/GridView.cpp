@@ -379,10 +379,15 @@ void GridView::setSortLocale(const QLocale& locale) {
     reload();
 }
 
-void GridView::resolveColumns() {
-    m_fieldOf.clear();
+std::vector<int> GridView::fieldsInTable() const {
+    std::vector<int> fieldOf;
     for (const GridColumn& c : m_columns)
-        m_fieldOf.push_back(m_table ? m_table->columnIndex(c.field) : -1);
+        fieldOf.push_back(m_table ? m_table->columnIndex(c.field) : -1);
+    return fieldOf;
+}
+
+void GridView::resolveColumns() {
+    m_fieldOf = fieldsInTable();
 }
 
 void GridView::dropCaches() {
@@ -435,9 +440,10 @@ bool GridView::adoptReload(GridView& prepared) {
     if (prepared.m_settingsVersion != m_settingsVersion || prepared.m_firstColumn != first ||
         prepared.m_builtRows != rowCountOfTable() || prepared.m_cache.size() != m_cache.size())
         return false;
-    resolveColumns();
-    if (prepared.m_fieldOf != m_fieldOf)
+    std::vector<int> fieldOf = fieldsInTable();
+    if (prepared.m_fieldOf != fieldOf)
         return false;
+    m_fieldOf = std::move(fieldOf);
     m_firstColumn = first;
     m_builtRows = prepared.m_builtRows;
     std::swap(m_cache, prepared.m_cache);

@@ -155,6 +155,7 @@ private:
     };
     const AsciiWeights& asciiWeights();
     void useSortLocale(const QLocale& locale);
+    std::vector<int> fieldsInTable() const; // per grid column its table column, -1 when none
     void resolveColumns();
     void dropCaches();
     void recomputeFilter();
