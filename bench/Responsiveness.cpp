@@ -5,8 +5,12 @@
 // The transaction grid is grouped by action type, so that each swap of the list also restores a grouping.
 //
 // Usage: brindlo-bench-responsiveness HOST PORT DATABASE REPORT.xlsx AIRLINE-A.xlsx AIRLINE-B.xlsx GENERATE
+//          [COMMANDS]
 //   (password of kiv in PGPASSWORD; DATABASE a company database with the demo users and no transactions;
-//   the two airline workbooks hold different invoices; GENERATE transactions get their documents made)
+//   the two airline workbooks hold different invoices; GENERATE transactions get their documents made;
+//   COMMANDS: the commands to measure, a comma-separated list of import, cauta, generation, export and
+//   airline, every one by default; without import the report is still imported once, unmeasured, for
+//   the commands after it)
 // Prints per command "NAME  longest pause P ms  command T s", the worker-thread line first.
 #include "airline/AirlineInvoiceImport.h"
 #include "airline/u_fCheckoutGenFactFi_Ca.h"
@@ -15,9 +19,9 @@
 #include "checkout/u_fCheckoutLog.h"
 #include "platform/ShellOpen.h"
 #include "session/u_dmCon.h"
-#include "widgets/grid/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
+#include "widgets/grid/DataGrid.h"
 #include "work/CommandRunner.h"
 
 #include <QApplication>
@@ -82,11 +86,14 @@ void failOnBoxes(brindlo::ui::TestAnswers& answers, const char* step) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 8) {
+    if (argc != 8 && argc != 9) {
         std::fprintf(stderr, "usage: brindlo-bench-responsiveness HOST PORT DATABASE REPORT.xlsx "
-                             "AIRLINE-A.xlsx AIRLINE-B.xlsx GENERATE\n");
+                             "AIRLINE-A.xlsx AIRLINE-B.xlsx GENERATE [COMMANDS]\n");
         return 2;
     }
+    const QStringList commands =
+        QString::fromLatin1(argc == 9 ? argv[8] : "import,cauta,generation,export,airline").split(u',');
+    const auto wanted = [&](const char* command) { return commands.contains(QLatin1String(command)); };
     const QString report = QString::fromLocal8Bit(argv[4]);
     const QString airlineA = QString::fromLocal8Bit(argv[5]);
     const QString airlineB = QString::fromLocal8Bit(argv[6]);
@@ -121,27 +128,36 @@ int main(int argc, char** argv) {
 
     // The import of the report (into an empty table each time), with the list refreshed.
     sql("truncate log_checkout cascade");
-    printLine("import (before)", measure([&] {
-               answers.queueOpenFileName(report);
-               brindlo::ui::runHandler(&window, [&] {
-                   brindlo::checkout::importCheckoutReport(
-                       dm.conKiv, syncList, window.dxSpreadSheet1()->content(), [] {}, &window, settings);
-               });
-           }));
-    failOnBoxes(answers, "import (before)");
-    sql("truncate log_checkout cascade");
-    printLine("import", measure([&] {
-               answers.queueOpenFileName(report);
-               click(&window, "ButtonPreluareFisierExcel", runner);
-           }));
-    failOnBoxes(answers, "import");
+    if (!wanted("import")) { // the rows the other commands work on
+        answers.queueOpenFileName(report);
+        click(&window, "ButtonPreluareFisierExcel", runner);
+        failOnBoxes(answers, "import");
+    } else {
+        printLine("import (before)", measure([&] {
+                      answers.queueOpenFileName(report);
+                      brindlo::ui::runHandler(&window, [&] {
+                          brindlo::checkout::importCheckoutReport(
+                              dm.conKiv, syncList, window.dxSpreadSheet1()->content(), [] {}, &window,
+                              settings);
+                      });
+                  }));
+        failOnBoxes(answers, "import (before)");
+        sql("truncate log_checkout cascade");
+        printLine("import", measure([&] {
+                      answers.queueOpenFileName(report);
+                      click(&window, "ButtonPreluareFisierExcel", runner);
+                  }));
+        failOnBoxes(answers, "import");
+    }
 
     // "Cauta" of every transaction.
-    printLine("Cauta (before)", measure([&] {
-               brindlo::ui::runHandler(&window, [&] { window.data().search(window.startDate()); });
-           }));
-    printLine("Cauta", measure([&] { click(&window, "ButtonCauta", runner); }));
-    failOnBoxes(answers, "Cauta");
+    if (wanted("cauta")) {
+        printLine("Cauta (before)", measure([&] {
+                      brindlo::ui::runHandler(&window, [&] { window.data().search(window.startDate()); });
+                  }));
+        printLine("Cauta", measure([&] { click(&window, "ButtonCauta", runner); }));
+        failOnBoxes(answers, "Cauta");
+    }
 
     // The generation of GENERATE new transactions each time (the others carry document keys already).
     const auto onlyNew = [&](int batch) {
@@ -151,54 +167,61 @@ int main(int argc, char** argv) {
             " log_checkout where data_fin_kiv is null order by payment_id limit $1 offset $2)",
             {generate, QString::number(batch * generate.toInt())});
     };
-    onlyNew(0);
-    printLine("generation (before)", measure([&] {
-               brindlo::ui::runHandler(&window, [&] {
-                   brindlo::checkout::generateKivDocuments(
-                       dm.conKiv, syncList, dm.glUser,
-                       [&](const QString& l) { window.Memo1()->appendPlainText(l); });
-               });
-           }));
-    failOnBoxes(answers, "generation (before)");
-    sql("update log_checkout set data_fin_kiv = null, tip_fin_kiv = null, nr_fin_kiv = null"
-        " where tip_fin_kiv = 'BENCH'");
-    onlyNew(0);
-    printLine("generation", measure([&] { click(&window, "ButtonGenereazaDocumenteKIV", runner); }));
-    failOnBoxes(answers, "generation");
+    if (wanted("generation")) {
+        onlyNew(0);
+        printLine("generation (before)", measure([&] {
+                      brindlo::ui::runHandler(&window, [&] {
+                          brindlo::checkout::generateKivDocuments(
+                              dm.conKiv, syncList, dm.glUser,
+                              [&](const QString& l) { window.Memo1()->appendPlainText(l); });
+                      });
+                  }));
+        failOnBoxes(answers, "generation (before)");
+        sql("update log_checkout set data_fin_kiv = null, tip_fin_kiv = null, nr_fin_kiv = null"
+            " where tip_fin_kiv = 'BENCH'");
+        onlyNew(0);
+        printLine("generation", measure([&] { click(&window, "ButtonGenereazaDocumenteKIV", runner); }));
+        failOnBoxes(answers, "generation");
+    }
 
     // The export of the whole grid (grouped).
-    const QString folder = QDir::tempPath();
-    printLine("export (before)", measure([&] {
-               answers.queueSaveFileName(folder + QStringLiteral("/brindlo-bench-before.xlsx"));
-               brindlo::ui::runHandler(&window, [&] {
-                   brindlo::checkout::exportTransactionGrid(&window, window.data().recordCount(),
-                                                            *window.cxGrid1(), settings);
-               });
-           }));
-    failOnBoxes(answers, "export (before)");
-    printLine("export", measure([&] {
-               answers.queueSaveFileName(folder + QStringLiteral("/brindlo-bench-after.xlsx"));
-               click(&window, "ButtonExportExcel", runner);
-           }));
-    failOnBoxes(answers, "export");
-    QFile::remove(folder + QStringLiteral("/brindlo-bench-before.xlsx"));
-    QFile::remove(folder + QStringLiteral("/brindlo-bench-after.xlsx"));
+    if (wanted("export")) {
+        const QString folder = QDir::tempPath();
+        printLine("export (before)", measure([&] {
+                      answers.queueSaveFileName(folder + QStringLiteral("/brindlo-bench-before.xlsx"));
+                      brindlo::ui::runHandler(&window, [&] {
+                          brindlo::checkout::exportTransactionGrid(&window, window.data().recordCount(),
+                                                                   *window.cxGrid1(), settings);
+                      });
+                  }));
+        failOnBoxes(answers, "export (before)");
+        printLine("export", measure([&] {
+                      answers.queueSaveFileName(folder + QStringLiteral("/brindlo-bench-after.xlsx"));
+                      click(&window, "ButtonExportExcel", runner);
+                  }));
+        failOnBoxes(answers, "export");
+        QFile::remove(folder + QStringLiteral("/brindlo-bench-before.xlsx"));
+        QFile::remove(folder + QStringLiteral("/brindlo-bench-after.xlsx"));
+    }
 
     // The airline import, each run with invoices of its own.
-    printLine("airline import (before)", measure([&] {
-               brindlo::ui::runHandler(&airline, [&] {
-                   brindlo::airline::importInvoiceWorkbook(
-                       airline.findChild<brindlo::ui::SpreadsheetView*>(QStringLiteral("dxSpreadSheet1"))
-                           ->content(),
-                       [&] { return std::optional<std::string>(airlineA.toStdString()); }, dm.conKiv,
-                       dm.glUser, settings, [](const QString&) {});
-               });
-           }));
-    failOnBoxes(answers, "airline import (before)");
-    printLine("airline import", measure([&] {
-               answers.queueOpenFileName(airlineB);
-               click(&airline, "ButtonAlegeFisier", airline.runner());
-           }));
-    failOnBoxes(answers, "airline import");
+    if (wanted("airline")) {
+        printLine(
+            "airline import (before)", measure([&] {
+                brindlo::ui::runHandler(&airline, [&] {
+                    brindlo::airline::importInvoiceWorkbook(
+                        airline.findChild<brindlo::ui::SpreadsheetView*>(QStringLiteral("dxSpreadSheet1"))
+                            ->content(),
+                        [&] { return std::optional<std::string>(airlineA.toStdString()); }, dm.conKiv,
+                        dm.glUser, settings, [](const QString&) {});
+                });
+            }));
+        failOnBoxes(answers, "airline import (before)");
+        printLine("airline import", measure([&] {
+                      answers.queueOpenFileName(airlineB);
+                      click(&airline, "ButtonAlegeFisier", airline.runner());
+                  }));
+        failOnBoxes(answers, "airline import");
+    }
     return 0;
 }

@@ -10,15 +10,17 @@
 #include "widgets/Dialogs.h"
 #include "widgets/FitText.h"
 #include "widgets/WaitCursor.h"
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/LayoutStore.h"
 #include "widgets/WindowCommands.h"
+#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/GridView.h"
+#include "widgets/grid/LayoutStore.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -274,7 +276,10 @@ void TfCheckoutLog::listChanged(Query::Change change) {
         // still listed); its focused row becomes the current transaction, whose documents follow.
         {
             const QSignalBlocker quiet(ui->cxGrid1);
-            ui->cxGrid1->reload();
+            if (m_preparedList)
+                ui->cxGrid1->reload(*m_preparedList);
+            else
+                ui->cxGrid1->reload();
         }
         m_data->setCurrentTransaction(ui->cxGrid1->focusedRecord());
     }
@@ -316,8 +321,8 @@ void TfCheckoutLog::ButtonCautaClick() {
             });
             job.stage(tr("Se afiseaza lista"),
                       tr("%1 randuri").arg(brindlo::work::groupedCount(rows.table.rowCount())));
-            job.gui(
-                [&] { m_data->finishSearch(rows); }); // the former rows are freed here, not on the GUI thread
+            // The former rows are freed here, not on the GUI thread.
+            installFetchedList(job, rows, [&] { m_data->finishSearch(rows); });
         },
         kSearchCancelledMessage, [this, previous] { m_data->cancelSearch(previous); });
 }
@@ -328,8 +333,21 @@ brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
                 brindlo::pg::Query::Fetched rows = m_data->fetchList(connection, [&](std::size_t count) {
                     job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
                 });
-                job.gui([&] { m_data->installList(rows); });
+                installFetchedList(job, rows, [&] { m_data->installList(rows); });
             }};
+}
+
+void TfCheckoutLog::installFetchedList(brindlo::work::Job& job, brindlo::pg::Query::Fetched& rows,
+                                       const std::function<void()>& install) {
+    std::unique_ptr<brindlo::ui::GridView> view;
+    job.gui([&] { view = ui->cxGrid1->prepareReload(); });
+    view->buildOver(&rows.table); // the rows are this thread's alone until installed
+    job.gui([&] {
+        m_preparedList = view.get();
+        const auto done = qScopeGuard([this] { m_preparedList = nullptr; });
+        install();
+    });
+    // `view` now holds the grid's former view, freed here with the former rows.
 }
 
 void TfCheckoutLog::ButtonPreluareFisierExcelClick() {

@@ -21,6 +21,7 @@ namespace brindlo::ui {
 class Anchors;
 class WindowCommands;
 class DataGrid;
+class GridView;
 class SpreadsheetView;
 } // namespace brindlo::ui
 class QPlainTextEdit;
@@ -78,6 +79,11 @@ private:
                     const char* cancelledMessage, std::function<void()> onCancel = {},
                     std::function<void()> onEnd = {});
     brindlo::checkout::TransactionList transactionList();
+    // Shows the list's rows fetched by a worker thread (`job`'s): the grid's view of them (filter,
+    // order, groups) is worked out there, then `install` puts the rows in place on the GUI thread,
+    // where the grid takes that view in one step.
+    void installFetchedList(brindlo::work::Job& job, brindlo::pg::Query::Fetched& rows,
+                            const std::function<void()>& install);
     void FormCreate();
     void setUpLayout();
     void setUpGrids();
@@ -91,6 +97,7 @@ private:
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
     brindlo::ui::WindowCommands* m_commands = nullptr;
     QObject* m_gridInputBlocker = nullptr; // keeps the grid's view as it is while the export reads it
+    brindlo::ui::GridView* m_preparedList = nullptr; // the grid's view of the rows being installed
 };
 
 extern TfCheckoutLog* fCheckoutLog;

@@ -9,7 +9,9 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
+#include <tuple>
 
 using namespace brindlo;
 using pg::FieldKind;
@@ -369,4 +371,75 @@ TEST(GridOrder, ShiftClickOnAHeaderAddsTheColumnToTheSort) {
     EXPECT_EQ(grid.sortKeys(), (QList<ui::SortKey>{{1, Qt::DescendingOrder}}));
     EXPECT_EQ(grid.sortColumn(), 1);
     EXPECT_EQ(records(), (std::vector<int>{0, 3, 1, 2}));
+}
+
+// A reload worked out on a copy of the view over a table about to replace the one shown (as a worker
+// thread does) gives the view a plain reload gives, and is refused once the view's settings change.
+TEST(GridOrder, PreparedReloadGivesThePlainReloadsView) {
+    const auto table = [](const std::vector<std::pair<const char*, const char*>>& rows) {
+        pg::ColumnTable t{{pg::memoField(QStringLiteral("grup")), pg::memoField(QStringLiteral("nume"))}};
+        for (const auto& [group, name] : rows) {
+            t.column(0).appendText(group);
+            name ? t.column(1).appendText(name) : t.column(1).appendNull();
+        }
+        return t;
+    };
+    const std::vector<std::pair<const char*, const char*>> before = {
+        {"Ţară", "Ana"}, {"Bani", "ana"}, {"Ţară", "Ștefan"}, {"Bani", "Sorin"}, {"Cost", "Ion"}};
+    const std::vector<std::pair<const char*, const char*>> after = {
+        {"Cost", "ion"},  {"Bani", "Ștefan"}, {"ţară", "Sorin"}, {"Alt", nullptr},
+        {"Bani", "Anca"}, {"Ţară", "Ana"},    {"Cost", "Tudor"}, {"Bani", "Sanda"}};
+    const auto shown = [](const ui::GridView& view) {
+        std::vector<std::tuple<bool, int, int, int, bool>> rows;
+        for (int i = 0; i < view.size(); ++i) {
+            const ui::DataGrid::ViewRow r = view.row(i);
+            rows.emplace_back(r.isGroup, r.level, r.record, r.count, view.isExpanded(i));
+        }
+        return rows;
+    };
+    const auto setUp = [](ui::GridView& view, const pg::ColumnTable& t) {
+        view.setSortLocale(QLocale(QStringLiteral("ro_RO")));
+        view.setColumns({{QStringLiteral("grup"), {}, 100, DisplayFormat::Text},
+                         {QStringLiteral("nume"), {}, 100, DisplayFormat::Text}});
+        view.setTable(&t);
+        view.setGrouping({0});
+        view.setSort(1, Qt::DescendingOrder);
+        view.setFilterText(1, QStringLiteral("n"));
+        for (int i = 0; i < view.size(); ++i)
+            if (view.isGroup(i) && view.row(i).record == 2) // the group "Ţară" open
+                view.setExpanded(i, true);
+    };
+
+    pg::ColumnTable plainTable = table(before);
+    ui::GridView plain;
+    setUp(plain, plainTable);
+    plainTable = table(after);
+    plain.reload();
+    ASSERT_GT(plain.size(), 3);
+
+    pg::ColumnTable current = table(before);
+    ui::GridView view;
+    setUp(view, current);
+    std::unique_ptr<ui::GridView> prepared = view.prepareReload();
+    pg::ColumnTable next = table(after);
+    prepared->buildOver(&next);
+    EXPECT_FALSE(view.adoptReload(*prepared)) << "built over a table the view does not read";
+    std::swap(current, next); // the new rows put in place
+    EXPECT_TRUE(view.adoptReload(*prepared));
+    EXPECT_EQ(shown(view), shown(plain));
+    EXPECT_EQ(recordsOf(view), recordsOf(plain));
+    view.setFilterText(1, QString()); // the caches taken over serve the changes after it
+    plain.setFilterText(1, QString());
+    EXPECT_EQ(shown(view), shown(plain));
+
+    // Changed since the copy was made: refused, the view as it was.
+    view.setFilterText(1, QStringLiteral("n"));
+    const auto kept = shown(view);
+    std::unique_ptr<ui::GridView> stale = view.prepareReload();
+    stale->buildOver(&current);
+    view.setExpanded(0, !view.isExpanded(0));
+    const auto toggled = shown(view);
+    EXPECT_FALSE(view.adoptReload(*stale));
+    EXPECT_EQ(shown(view), toggled);
+    EXPECT_NE(kept, toggled);
 }

@@ -443,7 +443,19 @@ void DataGrid::setRecordKey(const QStringList& keyFields, const QStringList& sco
     d->place.remember(d->view, focusedViewRow());
 }
 
+std::unique_ptr<GridView> DataGrid::prepareReload() const {
+    return d->view.prepareReload();
+}
+
 void DataGrid::reload() {
+    reloadWith(nullptr);
+}
+
+void DataGrid::reload(GridView& prepared) {
+    reloadWith(&prepared);
+}
+
+void DataGrid::reloadWith(GridView* prepared) {
     // Where the rows stood in the viewport: the focused row keeps its distance from the top when it
     // was in sight, otherwise the top row stays.
     const int oldTop = d->table->rowAt(0);
@@ -454,7 +466,10 @@ void DataGrid::reload() {
     const int column = d->table->currentIndex().column();
 
     d->updating = true;
-    d->model->change([](GridView& view) { view.reload(); });
+    d->model->change([prepared](GridView& view) {
+        if (!prepared || !view.adoptReload(*prepared))
+            view.reload();
+    });
     const PlaceKeeper::Found found = d->place.find(d->view);
     int target = -1;
     if (found.record >= 0)

@@ -25,6 +25,8 @@ class QTableView;
 
 namespace brindlo::ui {
 
+class GridView;
+
 enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
 // Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
 //       dates in the short date format; timestamps as short date and long time)
@@ -81,6 +83,13 @@ public:
     void setTable(const pg::ColumnTable* table);
     const pg::ColumnTable* table() const;
     void reload();
+    // The same reload with the heavy part done beforehand, off the GUI thread, for a table about to
+    // replace the one shown: prepareReload copies the view's settings; the copy's buildOver(&newTable)
+    // runs on a worker thread (see GridView); once the new table is where the grid reads it,
+    // reload(prepared) takes the copy's view in one step, or reloads as usual when the grid's filter,
+    // sort, grouping or open groups changed meanwhile. The grid's former view goes to the copy.
+    std::unique_ptr<GridView> prepareReload() const;
+    void reload(GridView& prepared);
     // The fields that identify a record across reloads, and the fields that must keep their values for
     // the place to be kept at all (the document whose lines the grid shows). Fields of the table; none:
     // the place is kept by position.
@@ -178,6 +187,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void reloadWith(GridView* prepared);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

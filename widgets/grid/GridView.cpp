@@ -408,6 +408,7 @@ std::size_t GridView::rowCountOfTable() const {
 }
 
 void GridView::setColumns(const QList<GridColumn>& columns) {
+    ++m_settingsVersion;
     m_columns = columns;
     m_cache.assign(static_cast<std::size_t>(columns.size()), ColumnCache());
     m_sortKeys.clear();
@@ -417,11 +418,13 @@ void GridView::setColumns(const QList<GridColumn>& columns) {
 }
 
 void GridView::setTable(const pg::ColumnTable* table) {
+    ++m_settingsVersion;
     m_table = table;
     reload();
 }
 
 void GridView::setRegionalSettings(const platform::RegionalSettings& settings) {
+    ++m_settingsVersion;
     m_settings = settings;
     reload();
 }
@@ -436,14 +439,20 @@ void GridView::useSortLocale(const QLocale& locale) {
 }
 
 void GridView::setSortLocale(const QLocale& locale) {
+    ++m_settingsVersion;
     useSortLocale(locale);
     reload();
 }
 
-void GridView::resolveColumns() {
-    m_fieldOf.clear();
+std::vector<int> GridView::fieldsInTable() const {
+    std::vector<int> fieldOf;
     for (const GridColumn& c : m_columns)
-        m_fieldOf.push_back(m_table ? m_table->columnIndex(c.field) : -1);
+        fieldOf.push_back(m_table ? m_table->columnIndex(c.field) : -1);
+    return fieldOf;
+}
+
+void GridView::resolveColumns() {
+    m_fieldOf = fieldsInTable();
 }
 
 void GridView::dropCaches() {
@@ -458,11 +467,61 @@ void GridView::dropCaches() {
 
 void GridView::reload() {
     resolveColumns();
+    m_firstColumn = m_table && m_table->columnCount() > 0 ? &m_table->column(0) : nullptr;
+    m_builtRows = rowCountOfTable();
     dropCaches();
     recomputeFilter();
     recomputeOrder();
     findToggledGroupsAgain(); // their keys are ranks, which a reload renumbers
     rebuildRows();
+}
+
+std::unique_ptr<GridView> GridView::prepareReload() const {
+    auto copy = std::make_unique<GridView>();
+    copy->m_columns = m_columns;
+    copy->m_settingsVersion = m_settingsVersion;
+    copy->m_settings = m_settings;
+    copy->useSortLocale(m_collator.locale()); // a collator of its own: it may be used on another thread
+    copy->m_cache.assign(m_cache.size(), ColumnCache());
+    for (std::size_t c = 0; c < m_cache.size(); ++c) {
+        copy->m_cache[c].filter = m_cache[c].filter;
+        copy->m_cache[c].filterText = m_cache[c].filterText;
+    }
+    copy->m_sortKeys = m_sortKeys;
+    copy->m_grouping = m_grouping;
+    copy->m_expandedByDefault = m_expandedByDefault;
+    copy->m_toggled = m_toggled;
+    return copy;
+}
+
+void GridView::buildOver(const pg::ColumnTable* table) {
+    m_table = table;
+    reload();
+}
+
+bool GridView::adoptReload(GridView& prepared) {
+    // The copy's texts and ranks point into the table's columns, which a table swapped into place
+    // keeps where they are: the copy fits when its first column is the one this view now reads.
+    const pg::Column* first = m_table && m_table->columnCount() > 0 ? &m_table->column(0) : nullptr;
+    if (prepared.m_settingsVersion != m_settingsVersion || prepared.m_firstColumn != first ||
+        prepared.m_builtRows != rowCountOfTable() || prepared.m_cache.size() != m_cache.size())
+        return false;
+    std::vector<int> fieldOf = fieldsInTable();
+    if (prepared.m_fieldOf != fieldOf)
+        return false;
+    m_fieldOf = std::move(fieldOf);
+    m_firstColumn = first;
+    m_builtRows = prepared.m_builtRows;
+    std::swap(m_cache, prepared.m_cache);
+    std::swap(m_toggled, prepared.m_toggled);
+    std::swap(m_pass, prepared.m_pass);
+    std::swap(m_order, prepared.m_order);
+    std::swap(m_scratch, prepared.m_scratch);
+    std::swap(m_rows, prepared.m_rows);
+    std::swap(m_dataRowOf, prepared.m_dataRowOf);
+    std::swap(m_groups, prepared.m_groups);
+    std::swap(m_view, prepared.m_view);
+    return true;
 }
 
 const pg::Column* GridView::columnData(int gridColumn) const {
@@ -773,6 +832,7 @@ void GridView::setFilterText(int gridColumn, const QString& text) {
     cache.filter = foldedText(text);
     if (cache.filter == previous)
         return;
+    ++m_settingsVersion;
     // A text that contains the previous one can only let fewer rows through.
     if (!previous.empty() && cache.filter.find(previous) != std::string::npos)
         narrowFilter(gridColumn);
@@ -793,6 +853,7 @@ bool GridView::hasFilter() const {
 void GridView::clearFilters() {
     if (!hasFilter())
         return;
+    ++m_settingsVersion;
     for (ColumnCache& c : m_cache) {
         c.filter.clear();
         c.filterText.clear();
@@ -922,6 +983,7 @@ void GridView::setSortKeys(const QList<SortKey>& keys) {
                          [&key](const SortKey& k) { return k.gridColumn == key.gridColumn; }))
             valid.append(key);
     m_sortKeys = valid;
+    ++m_settingsVersion;
     recomputeOrder();
     rebuildRows();
 }
@@ -938,6 +1000,7 @@ void GridView::setGrouping(const QList<int>& gridColumns) {
     if (levels == m_grouping)
         return;
     m_grouping = levels;
+    ++m_settingsVersion;
     m_toggled.clear();
     m_expandedByDefault = false;
     recomputeOrder();
@@ -1095,12 +1158,14 @@ void GridView::rebuildView() {
 }
 
 void GridView::expandAll() {
+    ++m_settingsVersion;
     m_expandedByDefault = true;
     m_toggled.clear();
     rebuildView();
 }
 
 void GridView::collapseAll() {
+    ++m_settingsVersion;
     m_expandedByDefault = false;
     m_toggled.clear();
     rebuildView();
@@ -1112,6 +1177,7 @@ void GridView::setExpanded(int viewIndex, bool expanded) {
     const Group& group = m_groups[static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)])];
     if (expandedByState(group) == expanded)
         return;
+    ++m_settingsVersion;
     const auto key = groupKey(group);
     if (expanded == m_expandedByDefault)
         m_toggled.erase(key);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,19 @@ public:
     QLocale sortLocale() const { return m_collator.locale(); }
     // The table's rows changed: drop the caches, keep filter, sort and grouping, rebuild.
     void reload();
+
+    // A reload worked out apart from the view, so that a large table can be sorted, filtered and
+    // grouped on a worker thread before it is shown. prepareReload (on the view's thread) copies what
+    // the view depends on: columns, locale, regional settings, filter, sort, grouping and the groups
+    // open; the copy is then built over the new table with buildOver, on any thread, while nothing else
+    // uses the copy or writes the table.
+    // Once that table is the one this view reads, adoptReload takes the copy's rows, groups and caches
+    // in one step, and hands this view's former ones to the copy (to be freed where it lives). It
+    // returns false, changing nothing, when the view's settings changed since the copy was made or the
+    // copy was made over another table: then reload() as usual.
+    std::unique_ptr<GridView> prepareReload() const;
+    void buildOver(const pg::ColumnTable* table);
+    bool adoptReload(GridView& prepared);
 
     // The table column that a grid column shows, nullptr when the table has no such field.
     const pg::Column* columnData(int gridColumn) const;
@@ -149,6 +163,7 @@ private:
     };
     const AsciiWeights& asciiWeights();
     void useSortLocale(const QLocale& locale);
+    std::vector<int> fieldsInTable() const; // per grid column its table column, -1 when none
     void resolveColumns();
     void dropCaches();
     void recomputeFilter();
@@ -163,6 +178,11 @@ private:
     void findToggledGroupsAgain();
 
     QList<GridColumn> m_columns;
+    // Counts the changes of what a reload depends on besides the table (see prepareReload).
+    std::uint64_t m_settingsVersion = 0;
+    // The table the view was last built over: its first column and its number of rows.
+    const pg::Column* m_firstColumn = nullptr;
+    std::size_t m_builtRows = 0;
     std::vector<int> m_fieldOf; // table column of each grid column, -1 when none
     const pg::ColumnTable* m_table = nullptr;
     platform::RegionalSettings m_settings;
