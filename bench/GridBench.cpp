@@ -7,6 +7,7 @@
 //        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped; with a
 //                                                       picture file, saves the window and quits
 #include "bench/CheckoutTable.h"
+#include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/GridModel.h"
@@ -29,12 +30,7 @@ using namespace brindlo;
 
 namespace {
 
-double millis(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+using bench::millis;
 
 void report(const char* what, double grid, double proxy) {
     std::printf("%-48s grid %9.1f ms   proxy %9.1f ms   proxy/grid %7.1f\n", what, grid, proxy, proxy / grid);

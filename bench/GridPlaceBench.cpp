@@ -5,12 +5,12 @@
 //
 // Usage: brindlo-bench-grid-place [ROWS]        (default 1,000,000 rows)
 #include "bench/CheckoutTable.h"
+#include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/LayoutStore.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QSettings>
@@ -26,12 +26,7 @@ using namespace brindlo;
 
 namespace {
 
-double millis(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+using bench::millis;
 
 // The best of three runs: the machine is shared.
 double best(const std::function<void()>& prepare, const std::function<void()>& work) {
