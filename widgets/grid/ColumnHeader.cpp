@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
+#include <QToolButton>
 
 namespace brindlo::ui {
 
@@ -29,16 +31,37 @@ ColumnHeader::ColumnHeader(QWidget* parent, const GridLook& look)
     connect(this, &QHeaderView::geometriesChanged, this, [this] { placeEditors(); });
 }
 
+namespace {
+constexpr int kListButtonWidth = 14;
+}
+
 void ColumnHeader::setColumnCount(int count) {
     qDeleteAll(m_editors);
     m_editors.clear();
+    qDeleteAll(m_listButtons);
+    m_listButtons.clear();
+    m_bad.assign(static_cast<std::size_t>(count), 0);
+    m_summary.assign(static_cast<std::size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
+        auto* button = new QToolButton(viewport());
+        button->setObjectName(QStringLiteral("valueList%1").arg(i));
+        button->setArrowType(Qt::DownArrow);
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(DataGrid::tr("The values of this column, to pick from"));
+        connect(button, &QToolButton::clicked, this, [this, i, button] {
+            button->setChecked(button->property("filtered").toBool()); // pressed while filtered
+            if (valueListRequested)
+                valueListRequested(i, button->mapToGlobal(QPoint(0, button->height())));
+        });
+        m_listButtons.append(button);
+
         auto* editor = new QLineEdit(viewport());
         editor->setObjectName(QStringLiteral("filter%1").arg(i));
         editor->setFrame(false);
         editor->setClearButtonEnabled(false);
-        editor->setToolTip(
-            DataGrid::tr("Type here to show only the rows whose cell in this column contains the text"));
+        editor->setToolTip(filterHelp());
         connect(editor, &QLineEdit::textEdited, this, [this, i](const QString& text) {
             if (typed)
                 typed(i, text);
@@ -55,12 +78,42 @@ void ColumnHeader::setEditorText(int logical, const QString& text) {
         e->setText(text);
 }
 
+QString ColumnHeader::filterHelp() {
+    return DataGrid::tr("Type here to show only the rows whose cell in this column:\n"
+                        "abc  contains the text (letter case and diacritics aside)\n"
+                        "=abc  is the text;  <>abc  is not the text;  abc*  begins with the text\n"
+                        "numbers and dates:  =5  <>5  <5  <=5  >5  >=5  and  a..b  (from a to b)\n"
+                        "=  alone: the empty cells;  <>  alone: the cells that are not empty");
+}
+
+void ColumnHeader::setFilterState(int logical, const QString& text, const QString& toolTip, bool bad,
+                                  bool filtered, bool summary) {
+    QLineEdit* e = editor(logical);
+    if (!e)
+        return;
+    if (e->text() != text)
+        e->setText(text);
+    e->setToolTip(toolTip);
+    const auto at = static_cast<std::size_t>(logical);
+    m_summary[at] = summary;
+    if (m_bad[at] != static_cast<std::uint8_t>(bad)) {
+        m_bad[at] = bad;
+        applyLook();
+    }
+    if (QToolButton* button = m_listButtons.value(logical)) {
+        button->setProperty("filtered", filtered);
+        button->setChecked(filtered);
+    }
+}
+
 void ColumnHeader::applyLook() {
     setFont(m_look.headerFont);
-    for (QLineEdit* e : m_editors) {
+    for (qsizetype i = 0; i < m_editors.size(); ++i) {
+        QLineEdit* e = m_editors[i];
+        const bool bad = static_cast<std::size_t>(i) < m_bad.size() && m_bad[static_cast<std::size_t>(i)];
         QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, m_look.filterBox);
-        pal.setColor(QPalette::Text, m_look.filterBoxText);
+        pal.setColor(QPalette::Base, bad ? m_look.badFilter : m_look.filterBox);
+        pal.setColor(QPalette::Text, bad ? m_look.badFilterText : m_look.filterBoxText);
         e->setPalette(pal);
         e->setFont(m_look.contentFont);
     }
@@ -75,13 +128,23 @@ QSize ColumnHeader::sizeHint() const {
 void ColumnHeader::placeEditors() {
     for (int logical = 0; logical < m_editors.size(); ++logical) {
         QLineEdit* e = m_editors[logical];
+        QToolButton* button = m_listButtons.value(logical);
         if (logical >= count() || isSectionHidden(logical)) {
             e->hide();
+            if (button)
+                button->hide();
             continue;
         }
         e->setGeometry(sectionViewportPosition(logical) + 1, captionHeight(), sectionSize(logical) - 2,
                        filterHeight() - 1);
         e->show();
+        if (button) {
+            // At the right of the caption, where a narrow column leaves room for it.
+            button->setGeometry(sectionViewportPosition(logical) + sectionSize(logical) - kListButtonWidth -
+                                    2,
+                                2, kListButtonWidth, captionHeight() - 4);
+            button->setVisible(sectionSize(logical) >= 3 * kListButtonWidth);
+        }
     }
 }
 
@@ -101,6 +164,8 @@ void ColumnHeader::paintSection(QPainter* p, const QRect& rect, int logical) con
     p->drawLine(filter.bottomLeft(), filter.bottomRight());
 
     int textRight = caption.right() - 4;
+    if (rect.width() >= 3 * kListButtonWidth)
+        textRight -= kListButtonWidth + 2; // the value list button
     const QList<SortKey> keys = sortKeys ? sortKeys() : QList<SortKey>();
     const auto key = std::find_if(keys.begin(), keys.end(),
                                   [logical](const SortKey& k) { return k.gridColumn == logical; });
@@ -200,6 +265,9 @@ void ColumnHeader::contextMenuEvent(QContextMenuEvent* event) {
 // Escape clears a filter cell; Down and Enter go back to the rows.
 bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
     const int column = static_cast<int>(m_editors.indexOf(static_cast<QLineEdit*>(watched)));
+    // A value list's summary is replaced whole by what is typed.
+    if (column >= 0 && event->type() == QEvent::FocusIn && m_summary[static_cast<std::size_t>(column)])
+        QTimer::singleShot(0, m_editors[column], [e = m_editors[column]] { e->selectAll(); });
     if (column >= 0 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !m_editors[column]->text().isEmpty()) {

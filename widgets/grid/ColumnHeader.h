@@ -7,9 +7,12 @@
 
 #include <QHeaderView>
 #include <QList>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLineEdit;
+class QToolButton;
 
 namespace brindlo::ui {
 
@@ -22,16 +25,26 @@ public:
     std::function<void()> leftFilterRow;                   // Down or Enter in a filter cell
     std::function<QList<SortKey>()> sortKeys; // each sorted column shows its direction, and its place
                                               // when there are several
+    // The value list button of a header: the column, and where the list opens (global, under the
+    // button).
+    std::function<void(int, const QPoint&)> valueListRequested;
 
     ColumnHeader(QWidget* parent, const GridLook& look);
 
     void setColumnCount(int count);
     QLineEdit* editor(int logical) const { return m_editors.value(logical); }
     void setEditorText(int logical, const QString& text);
+    // What a filter cell shows: its text, its tool tip, whether it cannot be read (marked), whether
+    // the column is filtered (its value list button pressed) and whether the text is a value list's
+    // summary (typing replaces it whole).
+    void setFilterState(int logical, const QString& text, const QString& toolTip, bool bad, bool filtered,
+                        bool summary);
+    QToolButton* valueListButton(int logical) const { return m_listButtons.value(logical); }
     void applyLook();
     int captionHeight() const { return QFontMetrics(m_look.headerFont).height() + 8; }
     int filterHeight() const { return QFontMetrics(m_look.contentFont).height() + 6; }
     QSize sizeHint() const override;
+    static QString filterHelp(); // the filter cells' tool tip
 
     void placeEditors();
 
@@ -50,6 +63,8 @@ protected:
 private:
     const GridLook& m_look;
     QList<QLineEdit*> m_editors;
+    QList<QToolButton*> m_listButtons;
+    std::vector<std::uint8_t> m_bad, m_summary; // per filter cell
     int m_pressed = -1;
     QPoint m_pressPos, m_pressGlobal;
     bool m_suppressClick = false;

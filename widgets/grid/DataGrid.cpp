@@ -11,13 +11,16 @@
 #include "widgets/grid/Navigator.h"
 #include "widgets/grid/PlaceKeeper.h"
 #include "widgets/grid/RowTable.h"
+#include "widgets/grid/ValueListPopup.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -63,6 +66,7 @@ struct DataGrid::Private {
     bool groupBoxVisible = true;
     bool updating = false;
     int lastEmitted = INT_MIN;
+    QPointer<ValueListPopup> currentPopup;
 
     explicit Private(DataGrid* grid) : q(grid) {}
 
@@ -145,12 +149,58 @@ struct DataGrid::Private {
     void showFilter() {
         QList<QPair<QString, QString>> conditions;
         for (int c = 0; c < view.columnCount(); ++c) {
-            const QString text = view.filterText(c);
-            header->setEditorText(c, text);
-            if (!text.isEmpty())
-                conditions.append({view.caption(c), text});
+            const FilterExpression& e = view.filterExpression(c);
+            if (const ValueChoice* choice = view.valueChoice(c)) {
+                const auto count = static_cast<qsizetype>(choice->keys.size());
+                QString tip = choice->allBut ? DataGrid::tr("Every row but those whose value is one of:")
+                                             : DataGrid::tr("Only the rows whose value is one of:");
+                tip += QLatin1Char('\n') + choice->shown.join(QLatin1Char('\n'));
+                if (count > choice->shown.size())
+                    tip += QStringLiteral("\n\u2026");
+                header->setFilterState(c,
+                                       choice->allBut
+                                           ? DataGrid::tr("(all but %1)", "a value list choice").arg(count)
+                                           : DataGrid::tr("(values: %1)", "a value list choice").arg(count),
+                                       tip, false, true, true);
+                conditions.append({view.caption(c), choice->allBut
+                                                        ? DataGrid::tr("is none of %1 values").arg(count)
+                                                        : DataGrid::tr("is one of %1 values").arg(count)});
+                continue;
+            }
+            header->setFilterState(c, view.filterText(c),
+                                   e.error.isEmpty() ? ColumnHeader::filterHelp() : e.error,
+                                   !e.error.isEmpty(), view.isFiltered(c), false);
+            if (view.isFiltered(c))
+                conditions.append({view.caption(c), describe(e, view.filterText(c))});
         }
         filterBox->setConditions(conditions);
+    }
+
+    // What a column's condition asks, for the filter box.
+    static QString describe(const FilterExpression& e, const QString& typed) {
+        using Op = FilterExpression::Op;
+        switch (e.op) {
+        case Op::Contains:
+            return DataGrid::tr("contains '%1'", "the filter box: the text typed under a column").arg(e.text);
+        case Op::BeginsWith:
+            return DataGrid::tr("begins with '%1'", "the filter box").arg(e.text);
+        case Op::Empty:
+            return DataGrid::tr("is empty", "the filter box");
+        case Op::NotEmpty:
+            return DataGrid::tr("is not empty", "the filter box");
+        default:
+            return typed.trimmed();
+        }
+    }
+
+    void openValueList(int column, const QPoint& at) {
+        auto* popup = new ValueListPopup(q, view, column);
+        popup->chosen = [this, column](std::optional<ValueChoice> choice) {
+            q->setValueChoice(column, std::move(choice));
+        };
+        popup->move(at);
+        popup->show();
+        currentPopup = popup;
     }
 
     // A plain click sorts by the column alone (the other way when it is sorted already), Shift+click
@@ -281,6 +331,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
         menu.exec(globalPos);
     };
     d->header->sortKeys = [this] { return d->view.sortKeys(); };
+    d->header->valueListRequested = [this](int column, const QPoint& at) { d->openValueList(column, at); };
     connect(d->table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.row() != previous.row())
@@ -520,6 +571,28 @@ void DataGrid::setFilterText(int gridColumn, const QString& text) {
 
 QString DataGrid::filterText(int gridColumn) const {
     return gridColumn < 0 || gridColumn >= d->view.columnCount() ? QString() : d->view.filterText(gridColumn);
+}
+
+QString DataGrid::filterError(int gridColumn) const {
+    return gridColumn < 0 || gridColumn >= d->view.columnCount() ? QString()
+                                                                 : d->view.filterExpression(gridColumn).error;
+}
+
+void DataGrid::setValueChoice(int gridColumn, std::optional<ValueChoice> choice) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount())
+        return;
+    d->changeView([&](GridView& view) { view.setValueChoice(gridColumn, std::move(choice)); });
+    d->showFilter();
+}
+
+ValueListPopup* DataGrid::showValueList(int gridColumn) {
+    if (gridColumn < 0 || gridColumn >= d->view.columnCount())
+        return nullptr;
+    QPoint at = mapToGlobal(QPoint(0, 0));
+    if (QToolButton* button = d->header->valueListButton(gridColumn); button && button->isVisible())
+        at = button->mapToGlobal(QPoint(0, button->height()));
+    d->openValueList(gridColumn, at);
+    return d->currentPopup;
 }
 
 void DataGrid::clearFilters() {

@@ -10,6 +10,7 @@
 // keystroke in the filter row, a sort or a grouping stays quick on a million rows.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
+#include "widgets/grid/FilterExpression.h"
 #include "widgets/grid/GridStyleSheet.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 class QTableView;
@@ -26,6 +28,7 @@ class QTableView;
 namespace brindlo::ui {
 
 class GridView;
+class ValueListPopup;
 
 enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
 // Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
@@ -104,7 +107,14 @@ public:
     // What the user does with the mouse and keyboard, also callable from code and tests:
     void setFilterText(int gridColumn, const QString& text); // gridColumn: index in setColumns
     QString filterText(int gridColumn) const;
-    void clearFilters();
+    // Why the text typed into a filter cell cannot be read (the cell is marked and filters nothing);
+    // empty when it can.
+    QString filterError(int gridColumn) const;
+    // A choice from a column's value list (none: every value), in place of the text typed there.
+    void setValueChoice(int gridColumn, std::optional<ValueChoice> choice);
+    // Opens a column's value list under its header (the header's button does the same).
+    ValueListPopup* showValueList(int gridColumn);
+    void clearFilters(); // every column's condition
     // Sorting is stable and within groups; text columns follow the collation of the sort locale (the
     // default locale unless set), letter case aside.
     void sortBy(int gridColumn, Qt::SortOrder order); // by one column

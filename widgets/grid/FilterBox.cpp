@@ -30,10 +30,8 @@ FilterBox::FilterBox(QWidget* parent) : QWidget(parent) {
 
 void FilterBox::setConditions(const QList<QPair<QString, QString>>& conditions) {
     QStringList texts;
-    for (const auto& [caption, text] : conditions)
-        texts << DataGrid::tr("%1 contains '%2'",
-                              "the filter box: a column's caption and the text typed under it")
-                     .arg(caption, text);
+    for (const auto& [caption, condition] : conditions)
+        texts << QStringLiteral("%1 %2").arg(caption, condition);
     m_text->setText(texts.join(DataGrid::tr(" and ", "between the conditions of the filter box")));
     setVisible(!conditions.isEmpty());
 }

@@ -17,7 +17,7 @@ public:
 
     explicit FilterBox(QWidget* parent);
 
-    // One condition per filtered column: its caption and the text typed.
+    // One condition per filtered column: its caption and what it asks ("contains 'ab'", ">= 5").
     void setConditions(const QList<QPair<QString, QString>>& conditions);
     void applyLook(const GridLook& look);
 

@@ -40,6 +40,9 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     indicator = colorOf(s.indicator, header);
     filterBox = colorOf(s.filterBox, plain.filterBox);
     filterBoxText = textOf(s.filterBox, plain.filterBoxText);
+    // A filter cell that cannot be read stands out as the incremental search's match does.
+    badFilter = colorOf(s.incSearch, plain.badFilter);
+    badFilterText = textOf(s.incSearch, plain.badFilterText);
     contentFont = s.content.font.value_or(widgetFont);
     headerFont = s.header.font.value_or(contentFont);
 }

@@ -23,6 +23,7 @@ struct GridLook {
     QColor group{241, 239, 226}, groupText{Qt::black}, groupByBox{128, 128, 128}, groupByBoxText{Qt::black};
     QColor header{236, 233, 216}, headerText{Qt::black}, indicator{236, 233, 216};
     QColor filterBox{255, 255, 225}, filterBoxText{Qt::black}, gridLine{192, 192, 192};
+    QColor badFilter{254, 213, 71}, badFilterText{Qt::black}; // a filter cell that cannot be read
     QFont contentFont, headerFont;
 
     void apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont);

@@ -285,6 +285,24 @@ std::string foldedText(const QString& text) {
     return out;
 }
 
+// The key by which a value list entry is chosen (see GridView::valueKey).
+void valueKeyInto(const pg::Column* column, std::size_t row, DisplayFormat format,
+                  const platform::RegionalSettings& settings, TextFolder& caseFolder, std::string& out) {
+    out.clear();
+    if (!column || column->isNull(row))
+        return;
+    if (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid)
+        out.assign(caseFolder.fold(column->text(row)));
+    else
+        appendDisplayText(out, *column, row, format, settings);
+}
+
+bool isBlankCell(const pg::Column* column, std::size_t row) {
+    return !column || column->isNull(row) ||
+           ((column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid) &&
+            column->text(row).empty());
+}
+
 // Folded texts of a text column: the column's own bytes when folding changes nothing, the ASCII
 // capitals made small in a copy when it is all ASCII, else row by row.
 void foldTextColumn(const pg::Column& column, bool withoutMarks, FoldedTexts& f) {
@@ -462,6 +480,7 @@ void GridView::dropCaches() {
         c.textsFold.reset();
         std::vector<std::uint32_t>().swap(c.rank);
         c.distinct = 0;
+        c.chosenRank.clear();
     }
 }
 
@@ -470,6 +489,8 @@ void GridView::reload() {
     m_firstColumn = m_table && m_table->columnCount() > 0 ? &m_table->column(0) : nullptr;
     m_builtRows = rowCountOfTable();
     dropCaches();
+    for (int c = 0; c < columnCount(); ++c)
+        parseFilter(c); // the column's kind, or the regional settings, may be others now
     recomputeFilter();
     recomputeOrder();
     findToggledGroupsAgain(); // their keys are ranks, which a reload renumbers
@@ -486,6 +507,8 @@ std::unique_ptr<GridView> GridView::prepareReload() const {
     for (std::size_t c = 0; c < m_cache.size(); ++c) {
         copy->m_cache[c].filter = m_cache[c].filter;
         copy->m_cache[c].filterText = m_cache[c].filterText;
+        copy->m_cache[c].expression = m_cache[c].expression;
+        copy->m_cache[c].choice = m_cache[c].choice;
     }
     copy->m_sortKeys = m_sortKeys;
     copy->m_grouping = m_grouping;
@@ -825,16 +848,53 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
 
 // ---- filter
 
+void GridView::parseFilter(int gridColumn) {
+    ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    const pg::Column* column =
+        static_cast<std::size_t>(gridColumn) < m_fieldOf.size() ? columnData(gridColumn) : nullptr;
+    const FilterKind kind = column ? filterKindOf(column->kind()) : FilterKind::Text;
+    cache.expression = parseFilterExpression(cache.filterText, kind, m_settings);
+    using Op = FilterExpression::Op;
+    const Op op = cache.expression.op;
+    const bool onText = op == Op::Contains || op == Op::Equal || op == Op::NotEqual || op == Op::BeginsWith;
+    cache.filter = onText ? foldedText(cache.expression.text) : std::string();
+}
+
+bool GridView::conditionActive(int gridColumn) const {
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    if (cache.choice)
+        return true;
+    using Op = FilterExpression::Op;
+    switch (cache.expression.op) {
+    case Op::None:
+        return false;
+    case Op::Contains:
+    case Op::BeginsWith:
+        return !cache.filter.empty(); // an empty text is in every cell
+    default:
+        return true;
+    }
+}
+
 void GridView::setFilterText(int gridColumn, const QString& text) {
     ColumnCache& cache = m_cache.at(static_cast<std::size_t>(gridColumn));
-    const std::string previous = cache.filter;
+    const FilterExpression previous = cache.expression;
+    const std::string previousText = cache.filter;
+    const bool hadChoice = cache.choice.has_value();
+    const bool wasActive = conditionActive(gridColumn);
     cache.filterText = text;
-    cache.filter = foldedText(text);
-    if (cache.filter == previous)
+    cache.choice.reset();
+    cache.chosenRank.clear();
+    parseFilter(gridColumn);
+    if (!hadChoice && cache.expression == previous && cache.filter == previousText)
         return;
     ++m_settingsVersion;
+    if (!hadChoice && !wasActive && !conditionActive(gridColumn)) // nothing was filtered, nothing is
+        return;
     // A text that contains the previous one can only let fewer rows through.
-    if (!previous.empty() && cache.filter.find(previous) != std::string::npos)
+    using Op = FilterExpression::Op;
+    if (wasActive && !hadChoice && previous.op == Op::Contains && cache.expression.op == Op::Contains &&
+        cache.filter.find(previousText) != std::string::npos)
         narrowFilter(gridColumn);
     else
         recomputeFilter();
@@ -845,43 +905,91 @@ QString GridView::filterText(int gridColumn) const {
     return m_cache.at(static_cast<std::size_t>(gridColumn)).filterText;
 }
 
+const FilterExpression& GridView::filterExpression(int gridColumn) const {
+    return m_cache.at(static_cast<std::size_t>(gridColumn)).expression;
+}
+
+void GridView::setValueChoice(int gridColumn, std::optional<ValueChoice> choice) {
+    ColumnCache& cache = m_cache.at(static_cast<std::size_t>(gridColumn));
+    if (!choice && !cache.choice)
+        return;
+    ++m_settingsVersion;
+    cache.filterText.clear();
+    cache.expression = FilterExpression();
+    cache.filter.clear();
+    cache.choice = std::move(choice);
+    cache.chosenRank.clear();
+    recomputeFilter();
+    rebuildRows();
+}
+
+const ValueChoice* GridView::valueChoice(int gridColumn) const {
+    const ColumnCache& cache = m_cache.at(static_cast<std::size_t>(gridColumn));
+    return cache.choice ? &*cache.choice : nullptr;
+}
+
+bool GridView::isFiltered(int gridColumn) const {
+    return gridColumn >= 0 && gridColumn < columnCount() && conditionActive(gridColumn);
+}
+
 bool GridView::hasFilter() const {
-    return std::any_of(m_cache.begin(), m_cache.end(),
-                       [](const ColumnCache& c) { return !c.filter.empty(); });
+    for (int c = 0; c < columnCount(); ++c)
+        if (conditionActive(c))
+            return true;
+    return false;
 }
 
 void GridView::clearFilters() {
-    if (!hasFilter())
+    if (std::all_of(m_cache.begin(), m_cache.end(),
+                    [](const ColumnCache& c) { return c.filterText.isEmpty() && !c.choice; }))
         return;
     ++m_settingsVersion;
     for (ColumnCache& c : m_cache) {
         c.filter.clear();
         c.filterText.clear();
+        c.expression = FilterExpression();
+        c.choice.reset();
+        c.chosenRank.clear();
     }
     recomputeFilter();
     rebuildRows();
 }
 
-// Tests rows of one column against a folded pattern: on the column's folded texts when the view holds
+// Tests rows of one column against a folded text: on the column's folded texts when the view holds
 // them, else on a text column's own texts, each folded as it is tested into a small buffer used again.
 // A filter on a text column thus never needs memory for the whole column folded.
 class GridView::RowTest {
 public:
-    RowTest(const FoldedTexts& folded, std::string_view pattern) : m_folded(&folded), m_pattern(pattern) {}
-    RowTest(const pg::Column& column, std::string_view pattern)
-        : m_bytes(column.textBytes()), m_ends(column.textEnds().data()), m_pattern(pattern), m_folder(true) {}
+    enum class Mode { Contains, Equal, BeginsWith };
+    RowTest(const FoldedTexts& folded, std::string_view pattern, Mode mode = Mode::Contains)
+        : m_folded(&folded), m_pattern(pattern), m_mode(mode) {}
+    RowTest(const pg::Column& column, std::string_view pattern, Mode mode = Mode::Contains)
+        : m_bytes(column.textBytes()), m_ends(column.textEnds().data()), m_pattern(pattern), m_mode(mode),
+          m_folder(true) {}
 
     bool operator()(std::uint32_t row) {
-        if (m_folded)
-            return m_folded->at(row).find(m_pattern) != std::string_view::npos;
-        const std::uint32_t begin = row == 0 ? 0 : m_ends[row - 1];
-        return m_folder.fold(m_bytes, begin, m_ends[row]).find(m_pattern) != std::string_view::npos;
+        std::string_view text;
+        if (m_folded) {
+            text = m_folded->at(row);
+        } else {
+            const std::uint32_t begin = row == 0 ? 0 : m_ends[row - 1];
+            text = m_folder.fold(m_bytes, begin, m_ends[row]);
+        }
+        switch (m_mode) {
+        case Mode::Equal:
+            return text == m_pattern;
+        case Mode::BeginsWith:
+            return text.starts_with(m_pattern);
+        case Mode::Contains:
+            break;
+        }
+        return text.find(m_pattern) != std::string_view::npos;
     }
 
     // Clears in `pass` the rows of `rows` that fail; on a text column's own texts a few thousand rows
     // at a time, searched in one pass.
     void clearFailing(const std::vector<std::uint32_t>& rows, std::uint8_t* pass) {
-        if (m_folded) {
+        if (m_folded || m_mode != Mode::Contains) {
             for (std::uint32_t row : rows)
                 if (!(*this)(row))
                     pass[row] = 0;
@@ -902,8 +1010,8 @@ public:
         }
     }
 
-    // Marks in `pass` every row of `rows` that passes; on a text column's own texts a few thousand
-    // rows at a time.
+    // Marks in `pass` every row of the column that contains the text; on a text column's own texts a
+    // few thousand rows at a time.
     void markAll(std::size_t rows, std::uint8_t* pass) {
         if (m_folded) {
             markMatches(*m_folded, m_pattern, pass);
@@ -924,12 +1032,18 @@ private:
     std::string_view m_bytes;
     const std::uint32_t* m_ends = nullptr;
     std::string_view m_pattern;
+    Mode m_mode = Mode::Contains;
     TextFolder m_folder{true};
 };
 
 GridView::RowTest GridView::rowTest(int gridColumn) {
     ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
     const std::string& pattern = cache.filter;
+    using Op = FilterExpression::Op;
+    const RowTest::Mode mode = cache.expression.op == Op::BeginsWith ? RowTest::Mode::BeginsWith
+                               : cache.expression.op == Op::Equal || cache.expression.op == Op::NotEqual
+                                   ? RowTest::Mode::Equal
+                                   : RowTest::Mode::Contains;
     const pg::Column* column = columnData(gridColumn);
     if (!cache.foldedBuilt && column &&
         (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid)) {
@@ -939,38 +1053,259 @@ GridView::RowTest GridView::rowTest(int gridColumn) {
             cache.textsFold = !ascii || capital;
         }
         if (*cache.textsFold)
-            return RowTest(*column, pattern);
+            return RowTest(*column, pattern, mode);
         cache.folded.bytes = column->textBytes(); // folding changes nothing: the texts as they are
         cache.folded.ends = column->textEnds().data();
         cache.foldedBuilt = true;
     }
-    return RowTest(folded(gridColumn), pattern);
+    return RowTest(folded(gridColumn), pattern, mode);
 }
 
 void GridView::narrowFilter(int gridColumn) {
     rowTest(gridColumn).clearFailing(m_rows, m_pass.data());
 }
 
+const std::vector<std::uint8_t>& GridView::chosenRanks(int gridColumn) {
+    ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    if (!cache.chosenRank.empty() || !cache.choice)
+        return cache.chosenRank;
+    const std::vector<std::uint32_t>& rank = ranks(gridColumn);
+    // Every row of a rank holds the same value: the first row of each rank stands for it.
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> first(cache.distinct, none);
+    for (std::uint32_t row = 0; row < rank.size(); ++row)
+        if (first[rank[row]] == none)
+            first[rank[row]] = row;
+    cache.chosenRank.assign(cache.distinct, 0);
+    const pg::Column* column = columnData(gridColumn);
+    TextFolder caseFolder(false);
+    std::string key;
+    for (std::uint32_t r = 0; r < cache.distinct; ++r) {
+        if (first[r] == none)
+            continue;
+        valueKeyInto(column, first[r], m_columns[gridColumn].format, m_settings, caseFolder, key);
+        cache.chosenRank[r] = (cache.choice->keys.count(key) > 0) != cache.choice->allBut;
+    }
+    return cache.chosenRank;
+}
+
+// The test of a row against a column's condition.
+std::function<bool(std::uint32_t)> GridView::conditionTest(int gridColumn) {
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    if (cache.choice) {
+        const std::vector<std::uint8_t>& chosen = chosenRanks(gridColumn);
+        const std::vector<std::uint32_t>& rank = ranks(gridColumn);
+        return [&chosen, &rank](std::uint32_t row) { return chosen[rank[row]] != 0; };
+    }
+    using Op = FilterExpression::Op;
+    const FilterExpression& e = cache.expression;
+    const pg::Column* column = columnData(gridColumn);
+    const bool onText = filterKindOf(column ? column->kind() : FieldKind::Text) == FilterKind::Text;
+    switch (e.op) {
+    case Op::None:
+        return [](std::uint32_t) { return true; };
+    case Op::Contains: // on the displayed texts, in any column
+        return rowTest(gridColumn);
+    case Op::Equal:
+    case Op::BeginsWith:
+        if (onText)
+            return rowTest(gridColumn);
+        break;
+    case Op::NotEqual:
+        if (onText)
+            return [test = rowTest(gridColumn)](std::uint32_t row) mutable { return !test(row); };
+        break;
+    case Op::Empty:
+        return [column](std::uint32_t row) { return isBlankCell(column, row); };
+    case Op::NotEmpty:
+        return [column](std::uint32_t row) { return !isBlankCell(column, row); };
+    default:
+        break;
+    }
+    if (!column)
+        return [](std::uint32_t) { return false; };
+    // A number or a date: blank cells are only "not equal" to a value.
+    const bool blankPasses = e.op == Op::NotEqual;
+    if (column->kind() == FieldKind::Double || column->kind() == FieldKind::Integer) {
+        const bool isDouble = column->kind() == FieldKind::Double;
+        auto compare = [op = e.op, low = e.low, high = e.high](double v) {
+            switch (op) {
+            case Op::Equal:
+                return v == low;
+            case Op::NotEqual:
+                return v != low;
+            case Op::Less:
+                return v < low;
+            case Op::LessEqual:
+                return v <= low;
+            case Op::Greater:
+                return v > low;
+            case Op::GreaterEqual:
+                return v >= low;
+            case Op::Range:
+                return v >= low && v <= high;
+            default:
+                return false;
+            }
+        };
+        return [column, isDouble, blankPasses, compare](std::uint32_t row) {
+            if (column->isNull(row))
+                return blankPasses;
+            return compare(isDouble ? column->number(row) : static_cast<double>(column->integer(row)));
+        };
+    }
+    // Dates and timestamps: the value's span [from, to).
+    return [column, blankPasses, op = e.op, from = e.from, to = e.to](std::uint32_t row) {
+        if (column->isNull(row))
+            return blankPasses;
+        const std::int64_t v = column->integer(row);
+        switch (op) {
+        case Op::Equal:
+        case Op::Range:
+            return v >= from && v < to;
+        case Op::NotEqual:
+            return v < from || v >= to;
+        case Op::Less:
+            return v < from;
+        case Op::LessEqual:
+            return v < to;
+        case Op::Greater:
+            return v >= to;
+        case Op::GreaterEqual:
+            return v >= from;
+        default:
+            return false;
+        }
+    };
+}
+
 void GridView::recomputeFilter() {
+    computePass(m_pass, -1);
+}
+
+void GridView::computePass(std::vector<std::uint8_t>& pass, int except) {
     const std::size_t n = rowCountOfTable();
     std::vector<int> active;
     for (int c = 0; c < columnCount(); ++c)
-        if (!m_cache[static_cast<std::size_t>(c)].filter.empty())
+        if (c != except && conditionActive(c))
             active.push_back(c);
     if (active.empty()) {
-        m_pass.assign(n, 1);
+        pass.assign(n, 1);
         return;
     }
-    // The first condition in one pass over the column's texts, the others re-test only the rows that
+    // A first "contains" in one pass over the column's texts; the others re-test only the rows that
     // passed.
-    m_pass.assign(n, 0);
-    rowTest(active.front()).markAll(n, m_pass.data());
-    for (std::size_t i = 1; i < active.size(); ++i) {
-        RowTest passes = rowTest(active[i]);
-        for (std::size_t r = 0; r < n; ++r)
-            if (m_pass[r] && !passes(static_cast<std::uint32_t>(r)))
-                m_pass[r] = 0;
+    std::size_t next = 0;
+    const ColumnCache& first = m_cache[static_cast<std::size_t>(active.front())];
+    if (!first.choice && first.expression.op == FilterExpression::Op::Contains) {
+        pass.assign(n, 0);
+        rowTest(active.front()).markAll(n, pass.data());
+        next = 1;
+    } else {
+        pass.assign(n, 1);
     }
+    for (std::size_t i = next; i < active.size(); ++i) {
+        const std::function<bool(std::uint32_t)> passes = conditionTest(active[i]);
+        for (std::size_t r = 0; r < n; ++r)
+            if (pass[r] && !passes(static_cast<std::uint32_t>(r)))
+                pass[r] = 0;
+    }
+}
+
+// ---- the value list
+
+std::string GridView::valueKey(int gridColumn, std::uint32_t record) const {
+    TextFolder caseFolder(false);
+    std::string key;
+    valueKeyInto(columnData(gridColumn), record, m_columns[gridColumn].format, m_settings, caseFolder, key);
+    return key;
+}
+
+bool GridView::isChosen(int gridColumn, std::uint32_t record) {
+    if (!m_cache.at(static_cast<std::size_t>(gridColumn)).choice)
+        return true;
+    return chosenRanks(gridColumn)[ranks(gridColumn)[record]] != 0;
+}
+
+std::vector<ValueListEntry> GridView::valueList(int gridColumn) {
+    const std::vector<std::uint32_t>& rank = ranks(gridColumn);
+    const std::uint32_t distinct = m_cache[static_cast<std::size_t>(gridColumn)].distinct;
+    std::vector<std::uint8_t> own;
+    const std::vector<std::uint8_t>* pass = &m_pass;
+    if (conditionActive(gridColumn)) {
+        computePass(own, gridColumn);
+        pass = &own;
+    }
+    // Per rank: its first row and how many rows that pass hold it.
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> first(distinct, none), count(distinct, 0);
+    const std::size_t n = rank.size();
+    const std::uint8_t* passes = pass->data();
+    for (std::uint32_t row = 0; row < n; ++row) {
+        const std::uint32_t r = rank[row];
+        if (first[r] == none)
+            first[r] = row;
+        count[r] += passes[row];
+    }
+    const pg::Column* column = columnData(gridColumn);
+    const bool text = !column || column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid;
+    std::vector<ValueListEntry> entries;
+    ValueListEntry blank{none, 0};
+    std::string previousText, text1;
+    for (std::uint32_t r = 0; r < distinct; ++r) {
+        if (first[r] == none || count[r] == 0)
+            continue;
+        if (isBlankCell(column, first[r])) {
+            if (blank.row == none)
+                blank.row = first[r];
+            blank.count += count[r];
+            continue;
+        }
+        if (!text) {
+            // Values that differ beyond what is shown (seconds of a timestamp) are one entry.
+            text1.clear();
+            appendDisplayText(text1, *column, first[r], m_columns[gridColumn].format, m_settings);
+            if (!entries.empty() && text1 == previousText) {
+                entries.back().count += count[r];
+                continue;
+            }
+            previousText.swap(text1);
+        }
+        entries.push_back({first[r], count[r]});
+    }
+    if (blank.row != none)
+        entries.insert(entries.begin(), blank);
+    return entries;
+}
+
+std::vector<std::uint32_t> GridView::matchingValues(int gridColumn,
+                                                    const std::vector<ValueListEntry>& entries,
+                                                    const QString& search) const {
+    std::vector<std::uint32_t> found;
+    const std::string pattern = foldedText(search);
+    const pg::Column* column = columnData(gridColumn);
+    const bool text = column && (column->kind() == FieldKind::Text || column->kind() == FieldKind::Uuid);
+    TextFolder folder(true);
+    std::string shown;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t row = entries[i].row;
+        if (!column || isBlankCell(column, row)) {
+            if (pattern.empty())
+                found.push_back(i);
+            continue;
+        }
+        std::string_view value;
+        if (text) {
+            value = column->text(row);
+        } else {
+            shown.clear();
+            appendDisplayText(shown, *column, row, m_columns[gridColumn].format, m_settings);
+            value = shown;
+        }
+        if (folder.fold(value).find(pattern) != std::string_view::npos)
+            found.push_back(i);
+    }
+    return found;
 }
 
 // ---- order and groups

@@ -13,6 +13,7 @@
 // buffer used again as it tests them (a first keystroke would otherwise fill memory as large as the
 // column, and fresh memory is slow to touch).
 #include "widgets/grid/DataGrid.h"
+#include "widgets/grid/FilterExpression.h"
 
 #include <QCollator>
 #include <QList>
@@ -82,10 +83,31 @@ public:
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     QString caption(int gridColumn) const;
 
+    // A column's condition is either an expression typed into its filter cell (see FilterExpression)
+    // or a choice from its value list; setting the one drops the other. The conditions of all columns
+    // hold together.
     void setFilterText(int gridColumn, const QString& text);
     QString filterText(int gridColumn) const;
+    const FilterExpression& filterExpression(int gridColumn) const;
+    void setValueChoice(int gridColumn, std::optional<ValueChoice> choice);
+    const ValueChoice* valueChoice(int gridColumn) const; // nullptr when none
+    bool isFiltered(int gridColumn) const;                // the column holds a condition that takes rows out
     bool hasFilter() const;
-    void clearFilters();
+    void clearFilters(); // every column's condition, those that cannot be read included
+
+    // The value list of a column: its distinct displayed values in the column's order (the blank
+    // cells first, as one entry), each with the number of rows that hold it among the rows that pass
+    // the other columns' conditions; values no such row holds are left out. Built on the column's ranks.
+    std::vector<ValueListEntry> valueList(int gridColumn);
+    // The key by which a value list entry is chosen: the cell's text without letter case for a text
+    // column, the displayed text for the others, "" for a blank cell.
+    std::string valueKey(int gridColumn, std::uint32_t record) const;
+    // Whether the column's value list choice takes the record's value (true when there is no choice).
+    bool isChosen(int gridColumn, std::uint32_t record);
+    // The entries (indexes into `entries`) whose displayed text contains `text`, letter case and
+    // diacritics aside.
+    std::vector<std::uint32_t> matchingValues(int gridColumn, const std::vector<ValueListEntry>& entries,
+                                              const QString& text) const;
     // The sort, most significant column first; rows that tie on every key keep the table's order.
     // Keys naming no column and later keys of a column already named are left out.
     void setSortKeys(const QList<SortKey>& keys);
@@ -142,8 +164,11 @@ private:
         std::optional<bool> textsFold;
         std::vector<std::uint32_t> rank; // empty until built
         std::uint32_t distinct = 0;
-        std::string filter; // the folded filter text, empty when none
+        std::string filter; // the folded text of a text condition, empty when none
         QString filterText; // as typed
+        FilterExpression expression;
+        std::optional<ValueChoice> choice;
+        std::vector<std::uint8_t> chosenRank; // per rank: 1 when the choice takes it; empty until built
     };
 
     std::size_t rowCountOfTable() const;
@@ -167,6 +192,12 @@ private:
     void resolveColumns();
     void dropCaches();
     void recomputeFilter();
+    void parseFilter(int gridColumn);
+    bool conditionActive(int gridColumn) const;
+    // Per table row 1 when it passes the conditions of every column but `except` (-1: all).
+    void computePass(std::vector<std::uint8_t>& pass, int except);
+    std::function<bool(std::uint32_t)> conditionTest(int gridColumn);
+    const std::vector<std::uint8_t>& chosenRanks(int gridColumn);
     void narrowFilter(int gridColumn);
     void recomputeOrder();
     void rebuildRows(); // m_rows from m_order and m_pass, then the groups and the view
