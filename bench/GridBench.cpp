@@ -12,9 +12,11 @@
 #include "widgets/Translations.h"
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
+#include "widgets/grid/ValueListPopup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -97,6 +99,67 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
         twoColumns->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::AscendingOrder}});
     });
     std::printf("%-48s grid %9.1f ms\n", "sort by compania_aeriana, then requested_on_utc", two);
+}
+
+// Filter expressions and value lists: a range typed key by key into holding_currency_amount and into
+// requested_on_utc (the time of each keystroke that completes a range, the last one the expression
+// whole), against a "contains" keystroke on the same grid in the same run; the value lists of
+// payment_id (a value per row) and action_type opened and drawn, with the column's ranks built
+// beforehand (as after a sort or a grouping) and without.
+void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
+    constexpr int kAmount = 6;
+    auto freshGrid = [&] {
+        auto grid = std::make_unique<ui::DataGrid>();
+        grid->setRegionalSettings(settings);
+        grid->setColumns(checkout::transactionGridColumns());
+        grid->setTable(&table);
+        grid->resize(1280, 600);
+        return grid;
+    };
+    auto grid = freshGrid();
+    const double reference = millis([&] { grid->setFilterText(kPaymentId, QStringLiteral("k")); });
+    grid->clearFilters();
+    std::printf("%-48s grid %9.1f ms   (reference)\n", "filter keystroke \"k\" (payment_id, contains)",
+                reference);
+    auto typeRange = [&](int column, const QString& typed, const char* name) {
+        double last = 0, worst = 0;
+        for (qsizetype i = 1; i <= typed.size(); ++i) {
+            const QString text = typed.left(i);
+            const double ms = millis([&] { grid->setFilterText(column, text); });
+            const bool complete = text.contains(QStringLiteral("..")) && grid->filterError(column).isEmpty();
+            if (complete)
+                worst = std::max(worst, ms);
+            last = ms;
+        }
+        const std::string what =
+            std::string("range \"") + typed.toStdString() + "\" (" + name + "), last key";
+        std::printf("%-48s grid %9.1f ms   slowest complete key %6.1f ms   /reference %5.2f   rows %d\n",
+                    what.c_str(), last, worst, last / reference, grid->viewRowCount());
+        grid->clearFilters();
+    };
+    typeRange(kAmount, QStringLiteral("-100..100"), "holding_currency_amount");
+    typeRange(kRequestedOn, QStringLiteral("05.01.2026..11.01.2026"), "requested_on_utc, a week");
+
+    auto openList = [](ui::DataGrid& g, int column) {
+        ui::ValueListPopup* popup = nullptr;
+        const double ms = millis([&] {
+            popup = g.showValueList(column);
+            popup->grab(); // drawn: the search box, the lines in sight
+        });
+        const int lines = popup->model()->rowCount();
+        popup->close();
+        QApplication::processEvents();
+        return std::pair{ms, lines};
+    };
+    for (const auto& [column, name] :
+         {std::pair{kPaymentId, "payment_id"}, std::pair{kActionType, "action_type"}}) {
+        auto cold = freshGrid();
+        const auto [first, lines] = openList(*cold, column);
+        const auto [again, _] = openList(*cold, column);
+        const std::string what = std::string("value list ") + name + ", open and drawn";
+        std::printf("%-48s grid %9.1f ms   ranks built before %6.1f ms   /reference %5.2f   lines %d\n",
+                    what.c_str(), first, again, again / reference, lines);
+    }
 }
 
 int show(std::size_t rows, const char* picture) {
@@ -285,6 +348,7 @@ int main(int argc, char** argv) {
 
     // The proxy's locale-aware sort follows the default locale, as does the grid.
     QLocale::setDefault(QLocale(QStringLiteral("ro_RO")));
+    filterExpressions(table, settings);
     romanianOrder(table, settings, gridOnly);
     return 0;
 }
