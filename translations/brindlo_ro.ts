@@ -169,6 +169,31 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
         <source>%1 of %2 values</source>
         <translation>%1 din %2 valori</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos;</source>
+        <comment>a value in the filter box</comment>
+        <translation>„%1”</translation>
+    </message>
+    <message>
+        <source>is not %1</source>
+        <comment>the filter box: a value</comment>
+        <translation>nu este %1</translation>
+    </message>
+    <message>
+        <source>is %1</source>
+        <comment>the filter box: a value</comment>
+        <translation>este %1</translation>
+    </message>
+    <message>
+        <source>is none of %1</source>
+        <comment>the filter box: a few values</comment>
+        <translation>nu este niciuna dintre %1</translation>
+    </message>
+    <message>
+        <source>is one of %1</source>
+        <comment>the filter box: a few values</comment>
+        <translation>este una dintre %1</translation>
+    </message>
 </context>
 <context>
     <name>brindlo::ui::HeaderMenu</name>

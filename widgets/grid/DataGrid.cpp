@@ -162,9 +162,7 @@ struct DataGrid::Private {
                                            ? DataGrid::tr("(all but %1)", "a value list choice").arg(count)
                                            : DataGrid::tr("(values: %1)", "a value list choice").arg(count),
                                        tip, false, true, true);
-                conditions.append({view.caption(c), choice->allBut
-                                                        ? DataGrid::tr("is none of %1 values").arg(count)
-                                                        : DataGrid::tr("is one of %1 values").arg(count)});
+                conditions.append({view.caption(c), describe(*choice)});
                 continue;
             }
             header->setFilterState(c, view.filterText(c),
@@ -191,6 +189,23 @@ struct DataGrid::Private {
         default:
             return typed.trimmed();
         }
+    }
+
+    // A value list choice for the filter box: its values when they are few, else their number.
+    static QString describe(const ValueChoice& choice) {
+        const auto count = static_cast<qsizetype>(choice.keys.size());
+        if (count > 3 || choice.shown.size() < count)
+            return choice.allBut ? DataGrid::tr("is none of %1 values").arg(count)
+                                 : DataGrid::tr("is one of %1 values").arg(count);
+        QStringList quoted;
+        for (const QString& value : choice.shown)
+            quoted << DataGrid::tr("'%1'", "a value in the filter box").arg(value);
+        const QString values = quoted.join(QStringLiteral(", "));
+        if (count == 1)
+            return choice.allBut ? DataGrid::tr("is not %1", "the filter box: a value").arg(values)
+                                 : DataGrid::tr("is %1", "the filter box: a value").arg(values);
+        return choice.allBut ? DataGrid::tr("is none of %1", "the filter box: a few values").arg(values)
+                             : DataGrid::tr("is one of %1", "the filter box: a few values").arg(values);
     }
 
     void openValueList(int column, const QPoint& at) {
