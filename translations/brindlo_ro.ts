@@ -194,6 +194,11 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
         <comment>the filter box: a few values</comment>
         <translation>este una dintre %1</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; (cannot be read, filters nothing)</source>
+        <comment>the filter box: an expression</comment>
+        <translation>„%1” (nu poate fi citit, nu filtrează nimic)</translation>
+    </message>
 </context>
 <context>
     <name>brindlo::ui::HeaderMenu</name>

@@ -7,8 +7,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -402,10 +404,18 @@ TEST(GridFilter, TheFilterRowShowsEachConditionMarksWhatCannotBeReadAndClearAllC
     popup->searchBox()->setText(QStringLiteral("b"));
     EXPECT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->valueText(1), QStringLiteral("B"));
-    popup->close();
+    // A reload closes the list (its lines are rows of the table as it was) and keeps the choice.
+    QPointer<ui::ValueListPopup> open = popup;
+    f.grid.reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(f.records(), (std::vector<int>{1, 5}));
 
     auto* box = f.grid.findChild<QWidget*>(QStringLiteral("filterBox"));
     EXPECT_TRUE(box->isVisible());
+    const QString conditions = box->findChild<QLabel*>()->text(); // the bad one too, to be cleared with them
+    EXPECT_TRUE(conditions.contains(QStringLiteral(">abc")) && conditions.contains(QStringLiteral("kind")))
+        << conditions.toStdString();
     QTest::mouseClick(box->findChild<QToolButton*>(QStringLiteral("clearFilters")), Qt::LeftButton);
     EXPECT_EQ(f.records(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     for (int c = 0; c < 5; ++c) {

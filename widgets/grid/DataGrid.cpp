@@ -170,6 +170,10 @@ struct DataGrid::Private {
                                    !e.error.isEmpty(), view.isFiltered(c), false);
             if (view.isFiltered(c))
                 conditions.append({view.caption(c), describe(e, view.filterText(c))});
+            else if (!e.error.isEmpty()) // listed too, so that the box's button clears it with the others
+                conditions.append({view.caption(c), DataGrid::tr("'%1' (cannot be read, filters nothing)",
+                                                                 "the filter box: an expression")
+                                                        .arg(view.filterText(c))});
         }
         filterBox->setConditions(conditions);
     }
@@ -483,6 +487,7 @@ bool DataGrid::isGroupByBoxVisible() const {
 
 void DataGrid::setRegionalSettings(const platform::RegionalSettings& settings) {
     d->changeView([&](GridView& view) { view.setRegionalSettings(settings); });
+    d->showFilter(); // the expressions are read again in the new settings
 }
 
 void DataGrid::setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet) {
@@ -491,6 +496,8 @@ void DataGrid::setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet) {
 }
 
 void DataGrid::setTable(const pg::ColumnTable* table) {
+    if (d->currentPopup)
+        d->currentPopup->close();
     d->updating = true;
     d->model->change([&](GridView& view) { view.setTable(table); });
     d->updating = false;
@@ -531,6 +538,8 @@ void DataGrid::reloadWith(GridView* prepared) {
     const int scrolledAside = d->table->horizontalScrollBar()->value();
     const int column = d->table->currentIndex().column();
 
+    if (d->currentPopup) // its lines are rows of the table as it was
+        d->currentPopup->close();
     d->updating = true;
     d->model->change([prepared](GridView& view) {
         if (!prepared || !view.adoptReload(*prepared))

@@ -1215,7 +1215,7 @@ void GridView::computePass(std::vector<std::uint8_t>& pass, int except) {
 // ---- the value list
 
 std::string GridView::valueKey(int gridColumn, std::uint32_t record) const {
-    TextFolder caseFolder(false);
+    thread_local TextFolder caseFolder(false); // it remembers the letters it folded: kept for the next
     std::string key;
     valueKeyInto(columnData(gridColumn), record, m_columns[gridColumn].format, m_settings, caseFolder, key);
     return key;
