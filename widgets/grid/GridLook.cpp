@@ -42,6 +42,9 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     filterBoxText = textOf(s.filterBox, plain.filterBoxText);
     contentFont = s.content.font.value_or(widgetFont);
     headerFont = s.header.font.value_or(contentFont);
+    footer = colorOf(s.footer, plain.footer);
+    footerText = textOf(s.footer, plain.footerText);
+    footerFont = s.footer.font.value_or(contentFont);
 }
 
 bool isGroupRow(const QModelIndex& index) {

@@ -24,6 +24,8 @@ struct GridLook {
     QColor header{236, 233, 216}, headerText{Qt::black}, indicator{236, 233, 216};
     QColor filterBox{255, 255, 225}, filterBoxText{Qt::black}, gridLine{192, 192, 192};
     QFont contentFont, headerFont;
+    QColor footer{236, 233, 216}, footerText{Qt::black};
+    QFont footerFont;
 
     void apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont);
 };
