@@ -276,7 +276,8 @@ private:
             const ui::RowTotals totals = m_grid.groupTotals(row);
             if (totals.sums.size() == 1 && m_amountColumn > 0) {
                 writeSum(static_cast<lxw_col_t>(m_amountColumn), totals.sums.front());
-                if (m_currencyColumn > 0 && m_currencyColumn != m_amountColumn)
+                if (m_currencyColumn > 0 && m_currencyColumn != m_amountColumn &&
+                    !totals.sums.front().currency.empty())
                     writeText(static_cast<lxw_col_t>(m_currencyColumn), totals.sums.front().currency, m_bold);
             } else if (!totals.sums.empty()) {
                 caption += QStringLiteral(" \u2014 ") +
