@@ -63,6 +63,16 @@
         <source>Last record</source>
         <translation>Ultima înregistrare</translation>
     </message>
+    <message>
+        <source>(no currency)</source>
+        <comment>the sum of the rows without a currency</comment>
+        <translation>(fără monedă)</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <comment>the grid&apos;s footer: the rows in view</comment>
+        <translation>Înregistrări: %1</translation>
+    </message>
 </context>
 <context>
     <name>brindlo::ui::HeaderMenu</name>
@@ -97,6 +107,10 @@
     <message>
         <source>Reset Layout</source>
         <translation>Aranjamentul inițial</translation>
+    </message>
+    <message>
+        <source>Footer</source>
+        <translation>Subsol cu totaluri</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 // negative amounts and amounts that drift when added as plain doubles; the footer's text, its switch
 // in the header menu and in the saved layout.
 #include "widgets/grid/GridTotals.h"
+#include "widgets/Translations.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/DisplayText.h"
 #include "widgets/grid/HeaderMenu.h"
@@ -388,4 +389,20 @@ TEST(GridFooter, SwitchIsInTheHeaderMenuAndKeptWithTheLayout) {
         settings.remove(QStringLiteral("W/grid/footer"));
         EXPECT_TRUE(ui::readGridLayout(settings, QStringLiteral("W/grid")).footer);
     }
+}
+
+// Under ro_RO the footer and its switch speak Romanian.
+TEST(GridFooter, RomanianTexts) {
+    ASSERT_TRUE(ui::installTranslations(QLocale(QStringLiteral("ro_RO"))));
+    const pg::ColumnTable table = tableOf({{"capture", std::nullopt, 1'234'500}, {"refund", "RON", -300}});
+    {
+        DataGrid grid;
+        showIn(grid, table);
+        EXPECT_EQ(grid.footerText(),
+                  QString::fromUtf8("Înregistrări: 2    RON -3,00 · (fără monedă) 12.345,00"));
+        ui::HeaderMenu menu(&grid, Kind);
+        EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("footer"))->text(),
+                  QString::fromUtf8("Subsol cu totaluri"));
+    }
+    ui::installTranslations(QLocale::c());
 }
