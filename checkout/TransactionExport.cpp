@@ -118,6 +118,7 @@ constexpr std::size_t kCellCharacters = 32'767;
 constexpr int kOutlineLevels = 7;
 
 constexpr const char* kAmountFormat = "#,###0.00#########";
+constexpr const char* kCountFormat = "#,##0";
 constexpr const char* kDateTimeFormat = "yyyy-mm-dd hh:mm:ss";
 constexpr int kShortDateFormatIndex = 14; // built in: the reader's short date format
 
@@ -151,6 +152,16 @@ public:
         format_set_num_format(m_amount, kAmountFormat);
         for (const DataGrid::ViewColumn& column : m_columns)
             m_plans.push_back(planOf(column));
+        if (grid.hasFooter()) {
+            m_amountBold = workbook_add_format(workbook);
+            format_set_bold(m_amountBold);
+            format_set_num_format(m_amountBold, kAmountFormat);
+            m_countBold = workbook_add_format(workbook);
+            format_set_bold(m_countBold);
+            format_set_num_format(m_countBold, kCountFormat);
+            m_amountColumn = viewColumnOf(grid.totals().amountField());
+            m_currencyColumn = viewColumnOf(grid.totals().currencyField());
+        }
     }
 
     void write(const std::function<void(std::size_t)>& onRows) {
@@ -163,6 +174,8 @@ public:
         if (!m_columns.isEmpty())
             check(
                 worksheet_autofilter(m_sheet, 0, 0, m_row - 1, static_cast<lxw_col_t>(m_columns.size() - 1)));
+        if (m_grid.hasFooter() && m_grid.isFooterVisible() && !m_columns.isEmpty())
+            writeTotals();
     }
 
     std::size_t rowsWritten() const { return m_row > 0 ? m_row - 1 : 0; }
@@ -252,10 +265,68 @@ private:
         ++m_row;
     }
 
-    // The group row's text as the grid shows it, "caption : value (count)", in the first column.
+    // The group row's text as the grid shows it, "caption : value (count)", in the first column. With
+    // the footer's sums, a group of one currency has its sum as a number under the amounts (and the
+    // currency under the currencies); a group of several has its sums after the caption, as text.
     void writeGroupCaption(const DataGrid::ViewRow& row) {
-        if (!m_columns.isEmpty())
-            writeText(0, m_grid.groupCaption(row).toStdString(), m_bold);
+        if (m_columns.isEmpty())
+            return;
+        QString caption = m_grid.groupCaption(row);
+        if (m_grid.hasFooter() && m_grid.totals().hasSums()) {
+            const ui::RowTotals totals = m_grid.groupTotals(row);
+            if (totals.sums.size() == 1 && m_amountColumn > 0) {
+                writeSum(static_cast<lxw_col_t>(m_amountColumn), totals.sums.front());
+                if (m_currencyColumn > 0 && m_currencyColumn != m_amountColumn &&
+                    !totals.sums.front().currency.empty())
+                    writeText(static_cast<lxw_col_t>(m_currencyColumn), totals.sums.front().currency, m_bold);
+            } else if (!totals.sums.empty()) {
+                caption += QStringLiteral(" \u2014 ") +
+                           ui::sumsText(totals, !m_grid.totals().currencyField().isEmpty(), m_settings);
+            }
+        }
+        writeText(0, caption.toStdString(), m_bold);
+    }
+
+    // Under the rows, after an empty row, the footer's totals: the number of rows and the sum of each
+    // currency, as numbers under the amounts (or in the second column when the amounts are not
+    // shown), each captioned in the column before.
+    void writeTotals() {
+        const ui::RowTotals& totals = m_grid.totals().view();
+        const std::size_t lines = 1 + totals.sums.size();
+        if (m_row + 1 + lines > kSheetRows)
+            throw ExportError(QStringLiteral("Totalurile nu mai incap sub randurile foii Excel"));
+        const int valueColumn = m_amountColumn >= 0 ? m_amountColumn : (m_columns.size() > 1 ? 1 : 0);
+        const auto value = static_cast<lxw_col_t>(valueColumn);
+        const auto caption = static_cast<lxw_col_t>(valueColumn > 0 ? valueColumn - 1 : valueColumn + 1);
+        ++m_row;
+        writeText(caption, "Numar tranzactii", m_bold);
+        check(worksheet_write_number(m_sheet, m_row, value, totals.count, m_countBold));
+        for (const ui::CurrencySum& sum : totals.sums) {
+            ++m_row;
+            writeText(caption, "Total " + (sum.currency.empty() ? std::string("fara moneda") : sum.currency),
+                      m_bold);
+            writeSum(value, sum);
+        }
+        ++m_row;
+    }
+
+    void writeSum(lxw_col_t column, const ui::CurrencySum& sum) {
+        const double value = sum.value();
+        if (std::isfinite(value))
+            check(worksheet_write_number(m_sheet, m_row, column, value, m_amountBold));
+        else
+            writeText(column, sum.text(m_settings).toStdString(), m_bold);
+    }
+
+    // The place among the columns written of the grid column showing a field; -1 when none does.
+    int viewColumnOf(const QString& field) const {
+        if (field.isEmpty())
+            return -1;
+        const QList<ui::GridColumn> columns = m_grid.columns();
+        for (qsizetype c = 0; c < m_columns.size(); ++c)
+            if (columns[m_columns[c].gridColumn].field.compare(field, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(c);
+        return -1;
     }
 
     void writeCell(lxw_col_t column, const ColumnPlan& plan, std::size_t record) {
@@ -323,6 +394,10 @@ private:
     lxw_format* m_dateTime = nullptr;
     lxw_format* m_shortDate = nullptr;
     lxw_format* m_amount = nullptr;
+    lxw_format* m_amountBold = nullptr;
+    lxw_format* m_countBold = nullptr;
+    int m_amountColumn = -1; // among m_columns, -1 when not shown
+    int m_currencyColumn = -1;
     lxw_row_t m_row = 0;
     std::string m_text;
 };

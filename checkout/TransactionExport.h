@@ -48,7 +48,11 @@ QString exportTargetPath(const QString& chosenName, PathSyntax syntax = kNativeP
 // order with their captions in row 1 (frozen, with an autofilter) and their widths; then every row of
 // the view in order, group rows as "caption : value (count)" with their rows below them as outline
 // levels, all expanded. Numbers, dates and date-times are typed cells with the column's display format;
-// texts are text, nulls empty cells.
+// texts are text, nulls empty cells. When the grid shows its footer, its totals follow the rows after an
+// empty row: "Numar tranzactii" and a "Total <currency>" per currency, each captioned in the column
+// before the typed number, which stands under the amounts (in the second column when they are hidden).
+// A group row of one currency holds its sum under the amounts (and the currency under the currencies);
+// a group row of several has its sums after its caption.
 //
 // The workbook is written beside `path` under a temporary name and renamed over `path` only when it is
 // complete: a failed export leaves no file behind and an existing file of that name as it was. Throws

@@ -30,4 +30,9 @@ QList<ui::GridColumn> transactionGridColumns() {
             c("data_ins_log", 130, DisplayFormat::DateTime)};
 }
 
+void setUpTransactionGrid(ui::DataGrid& grid) {
+    grid.setColumns(transactionGridColumns());
+    grid.setFooterSums(QStringLiteral("holding_currency_amount"), QStringLiteral("holding_currency"));
+}
+
 } // namespace brindlo::checkout

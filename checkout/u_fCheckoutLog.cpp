@@ -204,7 +204,7 @@ void TfCheckoutLog::setUpLayout() {
 }
 
 void TfCheckoutLog::setUpGrids() {
-    ui->cxGrid1->setColumns(brindlo::checkout::transactionGridColumns());
+    brindlo::checkout::setUpTransactionGrid(*ui->cxGrid1);
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
     ui->cxGrid1->setRecordKey({QStringLiteral("uuid_log")});
@@ -216,8 +216,8 @@ void TfCheckoutLog::setUpGrids() {
     if (dmCon)
         for (DataGrid* grid : {ui->cxGrid1, ui->cxGrid2})
             grid->setGridStyleSheet(dmCon->GridTableViewStyleSheetDevExpress);
-    // The user's column order, widths, hidden columns, sort and grouping, kept from one session to the
-    // next.
+    // The user's column order, widths, hidden columns, sort, grouping and footer, kept from one session
+    // to the next.
     const QString layouts = brindlo::session::gridLayoutFilePath();
     brindlo::ui::keepGridLayout(*ui->cxGrid1, layouts, QStringLiteral("TfCheckoutLog/cxGrid1"));
     brindlo::ui::keepGridLayout(*ui->cxGrid2, layouts, QStringLiteral("TfCheckoutLog/cxGrid2"));

@@ -265,7 +265,7 @@ int exportList(const Arguments& args) {
     if (data.recordCount() == 0)
         throw std::runtime_error(checkout::kNothingToExportMessage);
     ui::DataGrid grid;
-    grid.setColumns(checkout::transactionGridColumns());
+    checkout::setUpTransactionGrid(grid);
     grid.setTable(&data.dsLogCheckout().table());
     const QString target = checkout::exportTargetPath(chosen);
     progress("Se scrie " + target.toStdString() + " ...");

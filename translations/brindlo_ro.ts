@@ -199,6 +199,16 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
         <comment>the filter box: an expression</comment>
         <translation>„%1” (nu poate fi citit, nu filtrează nimic)</translation>
     </message>
+    <message>
+        <source>(no currency)</source>
+        <comment>the sum of the rows without a currency</comment>
+        <translation>(fără monedă)</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <comment>the grid&apos;s footer: the rows in view</comment>
+        <translation>Înregistrări: %1</translation>
+    </message>
 </context>
 <context>
     <name>brindlo::ui::HeaderMenu</name>
@@ -233,6 +243,10 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
     <message>
         <source>Reset Layout</source>
         <translation>Aranjamentul inițial</translation>
+    </message>
+    <message>
+        <source>Footer</source>
+        <translation>Subsol cu totaluri</translation>
     </message>
 </context>
 </TS>

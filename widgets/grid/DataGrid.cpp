@@ -3,6 +3,7 @@
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/FilterBox.h"
 #include "widgets/grid/GridCopy.h"
+#include "widgets/grid/GridFooter.h"
 #include "widgets/grid/GridLook.h"
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
@@ -59,6 +60,8 @@ struct DataGrid::Private {
     IndicatorHeader* indicator = nullptr;
     GroupByBox* groupBox = nullptr;
     FilterBox* filterBox = nullptr;
+    GridFooter* footer = nullptr;
+    bool footerVisible = true; // the user's choice
     Navigator* navigator = nullptr;
     PlaceKeeper place;
     std::vector<bool> hidden; // per grid column: hidden by the user
@@ -134,6 +137,8 @@ struct DataGrid::Private {
             emit q->focusedRecordChanged(record);
         }
         navigator->setRecordInfo(q->recordInfo());
+        if (footer->isVisibleTo(q))
+            footer->setText(q->footerText());
         table->verticalHeader()->viewport()->update();
         table->viewport()->update();
     }
@@ -294,6 +299,7 @@ struct DataGrid::Private {
         indicator->setMinimumSectionSize(rowHeight);
         header->applyLook();
         filterBox->applyLook(look);
+        footer->applyLook(look);
         navigator->applyLook(look);
         groupBox->update();
         table->viewport()->update();
@@ -338,6 +344,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     d->table->expand = [this](int row, bool expanded) { setGroupExpanded(row, expanded); };
     layout->addWidget(d->table, 1);
+    d->footer = new GridFooter(this);
+    d->footer->hide();
+    layout->addWidget(d->footer);
     d->header->clicked = [this](int column) { d->sortByClick(column); };
     d->header->typed = [this](int column, const QString& text) { setFilterText(column, text); };
     d->header->droppedBack = [this](int column, int visual) { d->ungroupTo(column, visual); };
@@ -474,6 +483,7 @@ void DataGrid::resetLayout() {
     setVisualOrder(order);
     setGrouping({});
     clearSort();
+    setFooterVisible(true);
 }
 
 void DataGrid::setGroupByBoxVisible(bool visible) {
@@ -714,6 +724,39 @@ QList<DataGrid::ViewColumn> DataGrid::viewColumns() const {
 
 void DataGrid::forEachViewRow(const std::function<void(const ViewRow&)>& visit) const {
     d->view.forEachRow(visit);
+}
+
+void DataGrid::setFooterSums(const QString& amountField, const QString& currencyField) {
+    d->changeView([&](GridView& view) { view.setTotals(amountField, currencyField); });
+    setFooterVisible(d->footerVisible);
+}
+
+bool DataGrid::hasFooter() const {
+    return d->view.hasTotals();
+}
+
+void DataGrid::setFooterVisible(bool visible) {
+    d->footerVisible = visible;
+    d->footer->setVisible(visible && hasFooter());
+    d->afterChange();
+}
+
+bool DataGrid::isFooterVisible() const {
+    return d->footerVisible;
+}
+
+QString DataGrid::footerText() const {
+    const GridTotals& totals = d->view.totals();
+    return ui::footerText(totals.view(), totals.hasSums(), !totals.currencyField().isEmpty(),
+                          d->view.regionalSettings());
+}
+
+const GridTotals& DataGrid::totals() const {
+    return d->view.totals();
+}
+
+RowTotals DataGrid::groupTotals(const ViewRow& row) const {
+    return d->view.groupTotals(row);
 }
 
 QString DataGrid::groupCaption(const ViewRow& row) const {

@@ -12,6 +12,7 @@
 #include "platform/RegionalSettings.h"
 #include "widgets/grid/FilterExpression.h"
 #include "widgets/grid/GridStyleSheet.h"
+#include "widgets/grid/GridTotals.h"
 
 #include <QList>
 #include <QLocale>
@@ -77,6 +78,17 @@ public:
     // The colours and fonts; a plain look until one is set.
     void setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet);
 
+    // A footer under the rows: the number of data rows in view and, for an amount field, its sums per
+    // value of the currency field over those rows (see GridTotals); the group rows then show their
+    // count and sums too. None until set; once set it is shown unless the user switches it off (the
+    // header menu; kept with the layout).
+    void setFooterSums(const QString& amountField, const QString& currencyField = {});
+    bool hasFooter() const;
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const; // the user's choice: true unless switched off
+    QString footerText() const;   // as the footer shows it
+    const GridTotals& totals() const;
+
     // The grid reads the table in place. After the table's contents change call reload(): sort,
     // filter, grouping, column order and widths are kept and applied to the new rows, and so is the
     // user's place: the focused record (found again by the record key, see setRecordKey; if it is gone,
@@ -136,7 +148,8 @@ public:
     bool isColumnHidden(int gridColumn) const;         // hidden by the user
     void bestFit(int gridColumn);                      // the width that shows its texts whole
     void bestFitAll();
-    void resetLayout(); // the designed columns, widths and order, all shown, no sort, no grouping
+    void resetLayout(); // the designed columns, widths and order, all shown, no sort, no grouping,
+                        // the footer shown
     void expandAll();
     void collapseAll();
 
@@ -171,6 +184,8 @@ public:
     int viewRowCount() const; // rows the user sees now (collapsed groups count once)
     // The text a group row shows: "caption : value (count)".
     QString groupCaption(const ViewRow& row) const;
+    // The count and sums of a group row's rows (when the footer has sums).
+    RowTotals groupTotals(const ViewRow& row) const;
 
     // The rows the user sees now, by index (0 .. viewRowCount() - 1).
     ViewRow viewRow(int index) const;

@@ -94,7 +94,25 @@ void appendAmount(std::string& out, double value, const platform::RegionalSettin
         appendNumber(out, value, settings);
         return;
     }
-    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    appendAmountDecimal(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)),
+                        settings);
+}
+
+void appendInteger(std::string& out, std::int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+} // namespace
+
+void appendGroupedDigits(std::string& out, std::string_view digits,
+                         const platform::RegionalSettings& settings) {
+    appendGrouped(out, digits, settings);
+}
+
+void appendAmountDecimal(std::string& out, std::string_view text,
+                         const platform::RegionalSettings& settings) {
     bool negative = !text.empty() && text.front() == '-';
     if (negative)
         text.remove_prefix(1);
@@ -115,14 +133,6 @@ void appendAmount(std::string& out, double value, const platform::RegionalSettin
     for (std::size_t i = decimals.size(); i < 2; ++i)
         out += '0';
 }
-
-void appendInteger(std::string& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-} // namespace
 
 void appendDisplayText(std::string& out, const pg::Column& column, std::size_t row, DisplayFormat format,
                        const platform::RegionalSettings& settings) {

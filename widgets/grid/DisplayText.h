@@ -14,4 +14,11 @@ enum class DisplayFormat;
 void appendDisplayText(std::string& out, const pg::Column& column, std::size_t row, DisplayFormat format,
                        const platform::RegionalSettings& settings);
 
+// A number written as plain decimal digits ("-1234.5", at most 11 decimals) in the amount format
+// "#,###0.00#########" of the settings ("-1.234,50"); digits alone with the grouping symbol ("1.234").
+void appendAmountDecimal(std::string& out, std::string_view plainDecimal,
+                         const platform::RegionalSettings& settings);
+void appendGroupedDigits(std::string& out, std::string_view digits,
+                         const platform::RegionalSettings& settings);
+
 } // namespace brindlo::ui

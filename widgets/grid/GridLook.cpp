@@ -45,6 +45,9 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     badFilterText = textOf(s.incSearch, plain.badFilterText);
     contentFont = s.content.font.value_or(widgetFont);
     headerFont = s.header.font.value_or(contentFont);
+    footer = colorOf(s.footer, plain.footer);
+    footerText = textOf(s.footer, plain.footerText);
+    footerFont = s.footer.font.value_or(contentFont);
 }
 
 bool isGroupRow(const QModelIndex& index) {

@@ -25,6 +25,8 @@ struct GridLook {
     QColor filterBox{255, 255, 225}, filterBoxText{Qt::black}, gridLine{192, 192, 192};
     QColor badFilter{254, 213, 71}, badFilterText{Qt::black}; // a filter cell that cannot be read
     QFont contentFont, headerFont;
+    QColor footer{236, 233, 216}, footerText{Qt::black};
+    QFont footerFont;
 
     void apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont);
 };

@@ -491,6 +491,7 @@ void GridView::reload() {
     dropCaches();
     for (int c = 0; c < columnCount(); ++c)
         parseFilter(c); // the column's kind, or the regional settings, may be others now
+    m_totals.setTable(m_table);
     recomputeFilter();
     recomputeOrder();
     findToggledGroupsAgain(); // their keys are ranks, which a reload renumbers
@@ -514,6 +515,8 @@ std::unique_ptr<GridView> GridView::prepareReload() const {
     copy->m_grouping = m_grouping;
     copy->m_expandedByDefault = m_expandedByDefault;
     copy->m_toggled = m_toggled;
+    copy->m_totalsOn = m_totalsOn;
+    copy->m_totals.setFields(m_totals.amountField(), m_totals.currencyField());
     return copy;
 }
 
@@ -544,6 +547,8 @@ bool GridView::adoptReload(GridView& prepared) {
     std::swap(m_dataRowOf, prepared.m_dataRowOf);
     std::swap(m_groups, prepared.m_groups);
     std::swap(m_view, prepared.m_view);
+    std::swap(m_totals, prepared.m_totals);
+    m_totals.tableMoved(m_table);
     return true;
 }
 
@@ -1372,6 +1377,7 @@ void GridView::rebuildRows() {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_dataRowOf[m_rows[i]] = static_cast<std::int32_t>(i);
     rebuildGroups();
+    updateTotals();
     rebuildView();
 }
 
@@ -1561,8 +1567,13 @@ QString GridView::groupCaption(const DataGrid::ViewRow& r) const {
 }
 
 QString GridView::cellText(int viewIndex, int gridColumn) const {
-    if (isGroup(viewIndex))
+    if (isGroup(viewIndex)) {
+        if (m_totalsOn && m_totals.hasSums())
+            if (const RowTotals sums = groupTotals(viewIndex); !sums.sums.empty())
+                return groupCaption(viewIndex) + QStringLiteral(" \u2014 ") +
+                       sumsText(sums, !m_totals.currencyField().isEmpty(), m_settings);
         return groupCaption(viewIndex);
+    }
     const pg::Column* column = columnData(gridColumn);
     const int rec = record(viewIndex);
     if (!column || static_cast<std::size_t>(rec) >= column->size())
@@ -1607,6 +1618,45 @@ void GridView::forEachRow(const std::function<void(const DataGrid::ViewRow&)>& v
         if (g.level == levels - 1)
             visitData(g.first, g.first + g.count);
     }
+}
+
+// ---- totals
+
+void GridView::setTotals(const QString& amountField, const QString& currencyField) {
+    ++m_settingsVersion;
+    m_totalsOn = true;
+    m_totals.setFields(amountField, currencyField);
+    m_totals.setTable(m_table);
+    updateTotals();
+}
+
+void GridView::updateTotals() {
+    if (!m_totalsOn)
+        return;
+    std::vector<GridTotals::Range> ranges;
+    ranges.reserve(m_groups.size());
+    for (const Group& g : m_groups)
+        ranges.push_back({g.first, g.count});
+    m_totals.compute(m_pass, m_rows, ranges);
+}
+
+RowTotals GridView::groupTotals(const DataGrid::ViewRow& groupRow) const {
+    if (!groupRow.isGroup)
+        return {};
+    // The groups stand in the order of their first row, the outer before the inner.
+    const int first = dataRowOf(groupRow.record);
+    const auto it = std::lower_bound(
+        m_groups.begin(), m_groups.end(), std::pair(first, groupRow.level),
+        [](const Group& g, const std::pair<int, int>& at) { return std::pair(g.first, g.level) < at; });
+    if (it == m_groups.end() || it->first != first || it->level != groupRow.level)
+        return {};
+    return m_totals.group(static_cast<std::size_t>(it - m_groups.begin()));
+}
+
+RowTotals GridView::groupTotals(int viewIndex) const {
+    if (viewIndex < 0 || viewIndex >= size() || !isGroup(viewIndex))
+        return {};
+    return m_totals.group(static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)]));
 }
 
 } // namespace brindlo::ui

@@ -14,6 +14,7 @@
 // column, and fresh memory is slow to touch).
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/FilterExpression.h"
+#include "widgets/grid/GridTotals.h"
 
 #include <QCollator>
 #include <QList>
@@ -149,6 +150,14 @@ public:
     // Every row in view order with every group expanded.
     void forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const;
 
+    // Totals of the data rows in view and of each group (see GridTotals), kept up to date with every
+    // change of the rows once set; an empty amount field counts only.
+    void setTotals(const QString& amountField, const QString& currencyField);
+    bool hasTotals() const { return m_totalsOn; }
+    const GridTotals& totals() const { return m_totals; }
+    RowTotals groupTotals(const DataGrid::ViewRow& groupRow) const;
+    RowTotals groupTotals(int viewIndex) const;
+
 private:
     struct Group {
         int level;
@@ -207,6 +216,7 @@ private:
     std::vector<std::string> groupValues(const Group& group) const;
     bool expandedByState(const Group& group) const;
     void findToggledGroupsAgain();
+    void updateTotals();
 
     QList<GridColumn> m_columns;
     // Counts the changes of what a reload depends on besides the table (see prepareReload).
@@ -236,6 +246,9 @@ private:
     std::vector<std::int32_t> m_dataRowOf; // per table row: its index in m_rows, -1 when filtered out
     std::vector<Group> m_groups;           // in view order (pre-order)
     std::vector<std::int32_t> m_view;      // >= 0: index in m_rows; < 0: group -1 - value
+
+    bool m_totalsOn = false;
+    GridTotals m_totals; // of m_rows and m_groups
 };
 
 } // namespace brindlo::ui

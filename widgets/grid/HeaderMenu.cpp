@@ -55,6 +55,11 @@ HeaderMenu::HeaderMenu(DataGrid* grid, int gridColumn, QWidget* parent) : QMenu(
     add(
         "bestFit", tr("Best Fit"), [grid, gridColumn] { grid->bestFit(gridColumn); }, onColumn);
     add("bestFitAll", tr("Best Fit (All Columns)"), [grid] { grid->bestFitAll(); });
+    if (grid->hasFooter()) {
+        QAction* footer = add("footer", tr("Footer"), [grid](bool on) { grid->setFooterVisible(on); });
+        footer->setCheckable(true);
+        footer->setChecked(grid->isFooterVisible());
+    }
     addSeparator();
     add("resetLayout", tr("Reset Layout"), [grid] { grid->resetLayout(); });
 }
