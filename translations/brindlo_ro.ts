@@ -95,6 +95,10 @@
         <translation>Lățime potrivită (toate coloanele)</translation>
     </message>
     <message>
+        <source>Preview Line</source>
+        <translation>Rând de previzualizare</translation>
+    </message>
+    <message>
         <source>Reset Layout</source>
         <translation>Aranjamentul inițial</translation>
     </message>

@@ -42,6 +42,11 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     filterBoxText = textOf(s.filterBox, plain.filterBoxText);
     contentFont = s.content.font.value_or(widgetFont);
     headerFont = s.header.font.value_or(contentFont);
+    incSearch = colorOf(s.incSearch, plain.incSearch);
+    incSearchText = textOf(s.incSearch, plain.incSearchText);
+    preview = colorOf(s.preview, plain.preview);
+    previewText = textOf(s.preview, plain.previewText);
+    previewFont = s.preview.font.value_or(contentFont);
 }
 
 bool isGroupRow(const QModelIndex& index) {

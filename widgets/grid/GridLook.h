@@ -23,6 +23,9 @@ struct GridLook {
     QColor group{241, 239, 226}, groupText{Qt::black}, groupByBox{128, 128, 128}, groupByBoxText{Qt::black};
     QColor header{236, 233, 216}, headerText{Qt::black}, indicator{236, 233, 216};
     QColor filterBox{255, 255, 225}, filterBoxText{Qt::black}, gridLine{192, 192, 192};
+    QColor incSearch{254, 213, 71}, incSearchText{Qt::black}; // the matched part of an incremental search
+    QColor preview{255, 255, 225}, previewText{0, 0, 128};    // the preview line under a row
+    QFont previewFont;
     QFont contentFont, headerFont;
 
     void apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont);
@@ -30,6 +33,7 @@ struct GridLook {
 
 inline constexpr int kGroupIndent = 16; // per group level, in group rows and the group-by box
 inline constexpr int kIndicatorWidth = 14;
+inline constexpr int kPreviewIndent = 20; // the preview line's text from the rows' left edge
 
 bool isGroupRow(const QModelIndex& index);
 // The first visible column in visual order, -1 when none.

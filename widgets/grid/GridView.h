@@ -127,6 +127,13 @@ public:
     // Every row in view order with every group expanded.
     void forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const;
 
+    // Incremental search: the first data row, in view order with every group expanded, whose cell in
+    // the grid column begins with `prefix`, letter case and diacritics aside (as the filter row). The
+    // search visits the data rows from `fromDataRow` on (forward) or down from it (backward), then,
+    // with `wrap`, the rest from the other end. -1 when none matches. The cells are folded a few
+    // thousand at a time into a buffer used again: no copy of the column is kept.
+    int findPrefix(int gridColumn, const QString& prefix, int fromDataRow, bool forward, bool wrap);
+
 private:
     struct Group {
         int level;
@@ -206,5 +213,9 @@ private:
     std::vector<Group> m_groups;           // in view order (pre-order)
     std::vector<std::int32_t> m_view;      // >= 0: index in m_rows; < 0: group -1 - value
 };
+
+// How many characters at the start of `shown` match `prefix`, letter case and diacritics aside (the
+// combining marks after the last one included); 0 when `shown` does not begin with it.
+int matchedPrefixLength(const QString& shown, const QString& prefix);
 
 } // namespace brindlo::ui

@@ -55,6 +55,13 @@ HeaderMenu::HeaderMenu(DataGrid* grid, int gridColumn, QWidget* parent) : QMenu(
     add(
         "bestFit", tr("Best Fit"), [grid, gridColumn] { grid->bestFit(gridColumn); }, onColumn);
     add("bestFitAll", tr("Best Fit (All Columns)"), [grid] { grid->bestFitAll(); });
+    if (!grid->previewField().isEmpty()) {
+        QAction* preview = addAction(tr("Preview Line"));
+        preview->setObjectName(QStringLiteral("preview"));
+        preview->setCheckable(true);
+        preview->setChecked(grid->isPreviewVisible());
+        connect(preview, &QAction::toggled, this, [grid](bool on) { grid->setPreviewVisible(on); });
+    }
     addSeparator();
     add("resetLayout", tr("Reset Layout"), [grid] { grid->resetLayout(); });
 }

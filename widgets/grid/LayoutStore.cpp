@@ -64,6 +64,7 @@ GridLayout layoutOf(const DataGrid& grid) {
         layout.sort.append({columns[key.gridColumn].field, key.order});
     for (int c : grid.grouping())
         layout.grouping.append(columns[c].field);
+    layout.preview = grid.isPreviewVisible();
     return layout;
 }
 
@@ -100,6 +101,7 @@ void applyLayout(DataGrid& grid, const GridLayout& layout) {
         if (const int c = columnOfField(grid, field); c >= 0)
             levels.append(c);
     grid.setGrouping(levels);
+    grid.setPreviewVisible(layout.preview);
 }
 
 // Stored as lists of entries "field|value|...": one entry per column, sort key or grouping level.
@@ -115,6 +117,7 @@ void writeGridLayout(QSettings& settings, const QString& key, const GridLayout& 
     settings.setValue(QStringLiteral("columns"), columns);
     settings.setValue(QStringLiteral("sort"), sort);
     settings.setValue(QStringLiteral("grouping"), layout.grouping);
+    settings.setValue(QStringLiteral("preview"), layout.preview ? 1 : 0);
     settings.endGroup();
 }
 
@@ -144,6 +147,7 @@ GridLayout readGridLayout(QSettings& settings, const QString& key) {
     for (const QString& field : list("grouping"))
         if (!field.isEmpty() && !field.contains(u'|'))
             layout.grouping.append(field);
+    layout.preview = settings.value(QStringLiteral("preview")).toString() == QLatin1String("1");
     settings.endGroup();
     return layout;
 }

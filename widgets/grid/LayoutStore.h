@@ -1,7 +1,7 @@
 #pragma once
-// A data grid's layout as the user left it (column order, widths, hidden columns, sort and grouping;
-// not the filter), kept by field name in a QSettings file so that it outlives the program and a
-// change of the grid's columns. What a saved layout holds is read entry by entry: an entry naming a
+// A data grid's layout as the user left it (column order, widths, hidden columns, sort, grouping and
+// the preview line; not the filter), kept by field name in a QSettings file so that it outlives the program
+// and a change of the grid's columns. What a saved layout holds is read entry by entry: an entry naming a
 // column the grid no longer has, or holding a damaged value, is left out on its own, without a word.
 #include <QList>
 #include <QString>
@@ -29,6 +29,7 @@ struct GridLayout {
     QList<Column> columns; // in visual order
     QList<Sort> sort;      // most significant first
     QStringList grouping;  // outermost first
+    bool preview = false;  // the preview line shown
     bool operator==(const GridLayout&) const = default;
 };
 
