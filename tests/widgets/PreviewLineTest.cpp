@@ -7,13 +7,16 @@
 #include "widgets/grid/LayoutStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -234,4 +237,23 @@ TEST(PreviewLine, TheMenuEntryInRomanian) {
                   QString::fromUtf8("Rând de previzualizare"));
     }
     ui::installTranslations(QLocale::c());
+}
+
+TEST(PreviewLine, ACutOffOrMultiLineTextShowsWholeAsToolTip) {
+    Fixture f;
+    f.grid.setPreviewVisible(true);
+    const auto tipAt = [&](int row, int dy) {
+        QToolTip::hideText();
+        const QRect cell = f.rows()->visualRect(f.rows()->model()->index(row, Fixture::Payment));
+        const QPoint pos(cell.center().x(), cell.top() + dy);
+        QHelpEvent help(QEvent::ToolTip, pos, f.rows()->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(f.rows()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int band = f.normal() + 3;
+    EXPECT_EQ(tipAt(0, band), QString()); // the line shows it whole
+    EXPECT_EQ(tipAt(0, 3), QString());    // on the row's cells: "p1" fits
+    EXPECT_EQ(tipAt(3, band), QStringLiteral("EROARE - cont\ninexistent"));
+    f.grid.resize(150, 300);
+    EXPECT_EQ(tipAt(0, band), QStringLiteral("EROARE - partenerul nu exista"));
 }

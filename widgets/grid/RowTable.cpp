@@ -200,7 +200,20 @@ bool RowTable::viewportEvent(QEvent* event) {
         return QTableView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && !isGroupRow(index)) {
+    const auto* cells = static_cast<const CellDelegate*>(itemDelegate());
+    const QString preview = index.isValid() && cells->previewText ? cells->previewText(index) : QString();
+    const QRect row = index.isValid() ? visualRect(index) : QRect();
+    if (!preview.isEmpty() && help->pos().y() >= row.top() + verticalHeader()->defaultSectionSize()) {
+        // On a preview line: its whole text when the line cuts it off or it runs over several lines.
+        const QRect band(0, row.top() + verticalHeader()->defaultSectionSize(), viewport()->width(),
+                         row.bottom() - row.top() - verticalHeader()->defaultSectionSize() + 1);
+        if (preview.contains(u'\n') ||
+            QFontMetrics(cells->previewFont()).horizontalAdvance(preview) >
+                viewport()->width() - groupRowLeft(horizontalHeader()) - kPreviewIndent - 3) {
+            QToolTip::showText(help->globalPos(), preview, viewport(), band);
+            return true;
+        }
+    } else if (index.isValid() && !isGroupRow(index)) {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect cell = visualRect(index);
         // The painted text's room: the cell less its margins (see CellDelegate).

@@ -23,6 +23,7 @@ public:
     std::function<int(const QModelIndex& index, const QString& shown)> searchMatch;
     // The text of a row's preview line, empty when the row shows none.
     std::function<QString(const QModelIndex& index)> previewText;
+    QFont previewFont() const { return m_look.previewFont; }
 
 private:
     void paintPreview(QPainter* p, const QRect& band, const QString& text, bool focused, bool active) const;
