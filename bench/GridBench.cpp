@@ -150,9 +150,12 @@ void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettin
         grid->clearFilters();
         line("preview line off", millis([&] { grid->setPreviewVisible(false); }));
         grid->setPreviewField(QStringLiteral("payment_id")); // a preview text in every row
+        grid->sortBy(kPaymentId, Qt::AscendingOrder);         // the ranks, once
+        const double plainSort = millis([&] { grid->sortBy(kPaymentId, Qt::DescendingOrder); });
         line("preview line on, a text in every row", millis([&] { grid->setPreviewVisible(true); }));
-        line("sort by payment_id, a preview in every row",
-             millis([&] { grid->sortBy(kPaymentId, Qt::AscendingOrder); }));
+        const double previewSort = millis([&] { grid->sortBy(kPaymentId, Qt::AscendingOrder); });
+        std::printf("%-48s grid %9.1f ms   without the preview %7.1f ms   ratio %5.2f\n",
+                    "sort again, a preview in every row", previewSort, plainSort, previewSort / plainSort);
         grid->setPreviewVisible(false);
         QHeaderView* rows = grid->tableView()->verticalHeader();
         const int normal = rows->defaultSectionSize();
