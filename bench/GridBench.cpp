@@ -150,7 +150,7 @@ void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettin
         grid->clearFilters();
         line("preview line off", millis([&] { grid->setPreviewVisible(false); }));
         grid->setPreviewField(QStringLiteral("payment_id")); // a preview text in every row
-        grid->sortBy(kPaymentId, Qt::AscendingOrder);         // the ranks, once
+        grid->sortBy(kPaymentId, Qt::AscendingOrder);        // the ranks, once
         const double plainSort = millis([&] { grid->sortBy(kPaymentId, Qt::DescendingOrder); });
         line("preview line on, a text in every row", millis([&] { grid->setPreviewVisible(true); }));
         const double previewSort = millis([&] { grid->sortBy(kPaymentId, Qt::AscendingOrder); });

@@ -69,7 +69,7 @@ struct DataGrid::Private {
     QString searchText;
     int searchColumn = -1;
     bool searchMoving = false;
-    // The preview line: the field, whether it is shown, and the view rows made taller for it.
+    // The preview line: the field, whether it is shown, and the view rows made taller for it (in order).
     QString previewField;
     bool previewVisible = false;
     std::vector<int> tallRows;
@@ -205,8 +205,9 @@ struct DataGrid::Private {
 
     // The rows' heights after a change of the view: the rows with a preview line are made taller
     // through the row header, one by one (the others keep the header's default height). The header
-    // keeps its sections' sizes across a reset of the model, so the rows made taller before are set
-    // back first.
+    // keeps its sections' sizes across a reset of the model, so the rows made taller before and no
+    // longer in need are set back; after a sort or a reload that leaves most rows as they were, few
+    // rows change.
     void applyPreview() {
         QHeaderView* rows = indicator;
         const pg::Column* column = previewVisible ? previewColumn() : nullptr;
@@ -214,25 +215,34 @@ struct DataGrid::Private {
             return;
         const int normal = rows->defaultSectionSize();
         const int tall = normal + QFontMetrics(look.previewFont).height() + 4;
+        const int count = std::min(view.size(), rows->count());
+        std::vector<int> now;                        // the rows to be tall, in order
+        const bool flat = view.grouping().isEmpty(); // then the view rows are the data rows
+        for (int row = 0; column && row < count; ++row) {
+            if (!flat && view.isGroup(row))
+                continue;
+            const int record = flat ? view.recordAtDataRow(row) : view.record(row);
+            if (hasPreview(*column, static_cast<std::size_t>(record)))
+                now.push_back(row);
+        }
         // Without updates or signals each resize is a small step; the table lays its rows out once, below.
         rows->setUpdatesEnabled(false);
         {
             const QSignalBlocker quiet(rows);
-            for (const int row : tallRows)
-                if (row < rows->count())
+            std::size_t j = 0;
+            for (const int row : tallRows) {
+                if (row >= count)
+                    break;
+                while (j < now.size() && now[j] < row)
+                    ++j;
+                if (j == now.size() || now[j] != row)
                     rows->resizeSection(row, normal);
-            tallRows.clear();
-            const bool flat = view.grouping().isEmpty(); // then the view rows are the data rows
-            for (int row = 0; column && row < view.size(); ++row) {
-                if (!flat && view.isGroup(row))
-                    continue;
-                const int record = flat ? view.recordAtDataRow(row) : view.record(row);
-                if (hasPreview(*column, static_cast<std::size_t>(record))) {
-                    rows->resizeSection(row, tall);
-                    tallRows.push_back(row);
-                }
             }
+            for (const int row : now)
+                if (rows->sectionSize(row) != tall)
+                    rows->resizeSection(row, tall);
         }
+        tallRows.swap(now);
         rows->setUpdatesEnabled(true);
         table->layoutNow();
         table->viewport()->update();
@@ -325,7 +335,6 @@ struct DataGrid::Private {
         table->setPalette(pal);
         table->setFont(look.contentFont);
         const int rowHeight = QFontMetrics(look.contentFont).height() + 5;
-        tallRows.clear(); // a new default height sets every row to it
         indicator->setDefaultSectionSize(rowHeight);
         indicator->setMinimumSectionSize(rowHeight);
         applyPreview();
