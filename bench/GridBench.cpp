@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QListView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -207,6 +208,70 @@ int show(std::size_t rows, const char* picture) {
     return QApplication::exec();
 }
 
+// Incremental search and the preview line, against a filter keystroke on the same column in the same
+// run: a search keystroke whose match lies near, one whose only match is the view's last row (the whole
+// view folded), one that matches nothing (refused), F3 to a near match and F3 all the way round; then
+// the preview line of err_ins_kiv switched on, a filter keystroke with it on, and the worst case of a
+// preview text in every row, against making every row taller at once (the row header's default size).
+void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
+    auto freshGrid = [&] {
+        auto grid = std::make_unique<ui::DataGrid>();
+        grid->setRegionalSettings(settings);
+        grid->setColumns(checkout::transactionGridColumns());
+        grid->setTable(&table);
+        grid->resize(1280, 600);
+        grid->tableView()->setCurrentIndex(grid->tableView()->model()->index(0, kPaymentId));
+        return grid;
+    };
+    const double reference = [&] {
+        auto grid = freshGrid();
+        return millis([&] { grid->setFilterText(kPaymentId, QStringLiteral("k")); });
+    }();
+    auto line = [reference](const char* what, double ms) {
+        std::printf("%-48s grid %9.1f ms   filter keystroke %7.1f ms   ratio %5.2f\n", what, ms, reference,
+                    ms / reference);
+    };
+    const pg::Column& ids = table.column(table.columnIndex(QStringLiteral("payment_id")));
+    const QString last = QString::fromUtf8(ids.text(table.rowCount() - 1).substr(0, 16));
+    {
+        auto grid = freshGrid();
+        line("inc. search keystroke \"pay_k\" (near match)",
+             millis([&] { grid->incrementalSearch(QStringLiteral("pay_k")); }));
+        line("F3, next match", millis([&] { grid->findNextMatch(); }));
+        grid->endIncrementalSearch();
+        grid->setFocusedViewRow(0);
+        line("inc. search keystroke, match in the last row", millis([&] { grid->incrementalSearch(last); }));
+        line("F3 all the way round (one match)", millis([&] { grid->findNextMatch(); }));
+        const bool found = grid->incrementalSearch(QStringLiteral("pay_zz"));
+        line("inc. search keystroke, no match (refused)",
+             millis([&] { grid->incrementalSearch(QStringLiteral("pay_zz")); }));
+        std::printf("search: focused record %d, \"pay_zz\" %s\n", grid->focusedRecord(),
+                    found ? "found" : "refused");
+    }
+    {
+        auto grid = freshGrid();
+        grid->setPreviewField(QStringLiteral("err_ins_kiv"));
+        line("preview line on (err_ins_kiv)", millis([&] { grid->setPreviewVisible(true); }));
+        line("filter keystroke \"k\" with the preview line on",
+             millis([&] { grid->setFilterText(kPaymentId, QStringLiteral("k")); }));
+        grid->clearFilters();
+        line("preview line off", millis([&] { grid->setPreviewVisible(false); }));
+        grid->setPreviewField(QStringLiteral("payment_id")); // a preview text in every row
+        grid->sortBy(kPaymentId, Qt::AscendingOrder);        // the ranks, once
+        const double plainSort = millis([&] { grid->sortBy(kPaymentId, Qt::DescendingOrder); });
+        line("preview line on, a text in every row", millis([&] { grid->setPreviewVisible(true); }));
+        const double previewSort = millis([&] { grid->sortBy(kPaymentId, Qt::AscendingOrder); });
+        std::printf("%-48s grid %9.1f ms   without the preview %7.1f ms   ratio %5.2f\n",
+                    "sort again, a preview in every row", previewSort, plainSort, previewSort / plainSort);
+        grid->setPreviewVisible(false);
+        QHeaderView* rows = grid->tableView()->verticalHeader();
+        const int normal = rows->defaultSectionSize();
+        line("instead: every row taller (default size)",
+             millis([&] { rows->setDefaultSectionSize(2 * normal); }));
+        rows->setDefaultSectionSize(normal);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -349,6 +414,7 @@ int main(int argc, char** argv) {
     // The proxy's locale-aware sort follows the default locale, as does the grid.
     QLocale::setDefault(QLocale(QStringLiteral("ro_RO")));
     filterExpressions(table, settings);
+    findAndPreview(table, settings);
     romanianOrder(table, settings, gridOnly);
     return 0;
 }

@@ -208,6 +208,7 @@ void TfCheckoutLog::setUpGrids() {
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
     ui->cxGrid1->setRecordKey({QStringLiteral("uuid_log")});
+    ui->cxGrid1->setPreviewField(QStringLiteral("err_ins_kiv")); // the failed transactions' errors
     ui->cxGrid2->setColumns(lineColumns());
     ui->cxGrid2->setGroupByBoxVisible(false);
     ui->cxGrid2->setTable(&m_data->dsDocPozComercial().table());

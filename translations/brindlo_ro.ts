@@ -241,6 +241,10 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
         <translation>Lățime potrivită (toate coloanele)</translation>
     </message>
     <message>
+        <source>Preview Line</source>
+        <translation>Rând de previzualizare</translation>
+    </message>
+    <message>
         <source>Reset Layout</source>
         <translation>Aranjamentul inițial</translation>
     </message>

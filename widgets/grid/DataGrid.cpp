@@ -16,12 +16,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -70,12 +72,21 @@ struct DataGrid::Private {
     bool updating = false;
     int lastEmitted = INT_MIN;
     QPointer<ValueListPopup> currentPopup;
+    // The incremental search: its text and column (-1: none runs), and whether it moves the focus now.
+    QString searchText;
+    int searchColumn = -1;
+    bool searchMoving = false;
+    // The preview line: the field, whether it is shown, and the view rows made taller for it (in order).
+    QString previewField;
+    bool previewVisible = false;
+    std::vector<int> tallRows;
 
     explicit Private(DataGrid* grid) : q(grid) {}
 
     // Runs a change of the view and keeps the focus on the same row where it is still shown: the same
     // group row, or the same record (on its data row or on the collapsed group that holds it).
     template <typename Change> void changeView(Change&& change) {
+        endSearch();
         const int current = table->currentIndex().row();
         const int record = current >= 0 ? view.record(current) : -1;
         const int groupLevel = current >= 0 && view.isGroup(current) ? view.row(current).level : -1;
@@ -140,6 +151,109 @@ struct DataGrid::Private {
         if (footer->isVisibleTo(q))
             footer->setText(q->footerText());
         table->verticalHeader()->viewport()->update();
+        table->viewport()->update();
+    }
+
+    void endSearch() {
+        if (searchColumn < 0)
+            return;
+        searchText.clear();
+        searchColumn = -1;
+        table->viewport()->update();
+    }
+
+    // Focuses a data row found by the search, opening the groups that hide it.
+    void focusFoundRow(int dataRow, int column) {
+        searchMoving = true;
+        updating = true;
+        const int row = revealRecord(view.recordAtDataRow(dataRow));
+        updating = false;
+        focusRow(row, column);
+        searchMoving = false;
+        afterChange();
+    }
+
+    // The keys of the incremental search, on the rows; true when the key was taken.
+    bool searchKey(QKeyEvent* event) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const bool searching = searchColumn >= 0;
+        if (event->key() == Qt::Key_F3 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            q->findNextMatch(modifiers == Qt::ShiftModifier);
+            return true;
+        }
+        if (searching && event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            endSearch();
+            return true;
+        }
+        if (searching && event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+            q->incrementalSearch(searchText.chopped(1));
+            return true;
+        }
+        const QString typed = event->text();
+        if (typed.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+            !std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); }) ||
+            (!searching && typed.trimmed().isEmpty())) // a space begins no search
+            return false;
+        if (!q->incrementalSearch(searchText + typed))
+            QApplication::beep();
+        return true;
+    }
+
+    const pg::Column* previewColumn() const {
+        const pg::ColumnTable* t = view.table();
+        const int field = t && !previewField.isEmpty() ? t->columnIndex(previewField) : -1;
+        return field < 0 ? nullptr : &t->column(field);
+    }
+
+    static bool hasPreview(const pg::Column& column, std::size_t record) {
+        if (record >= column.size() || column.isNull(record))
+            return false;
+        return (column.kind() != pg::FieldKind::Text && column.kind() != pg::FieldKind::Uuid) ||
+               !column.text(record).empty();
+    }
+
+    // The rows' heights after a change of the view: the rows with a preview line are made taller
+    // through the row header, one by one (the others keep the header's default height). The header
+    // keeps its sections' sizes across a reset of the model, so the rows made taller before and no
+    // longer in need are set back; after a sort or a reload that leaves most rows as they were, few
+    // rows change.
+    void applyPreview() {
+        QHeaderView* rows = indicator;
+        const pg::Column* column = previewVisible ? previewColumn() : nullptr;
+        if (tallRows.empty() && !column)
+            return;
+        const int normal = rows->defaultSectionSize();
+        const int tall = normal + QFontMetrics(look.previewFont).height() + 4;
+        const int count = std::min(view.size(), rows->count());
+        std::vector<int> now;                        // the rows to be tall, in order
+        const bool flat = view.grouping().isEmpty(); // then the view rows are the data rows
+        for (int row = 0; column && row < count; ++row) {
+            if (!flat && view.isGroup(row))
+                continue;
+            const int record = flat ? view.recordAtDataRow(row) : view.record(row);
+            if (hasPreview(*column, static_cast<std::size_t>(record)))
+                now.push_back(row);
+        }
+        // Without updates or signals each resize is a small step; the table lays its rows out once, below.
+        rows->setUpdatesEnabled(false);
+        {
+            const QSignalBlocker quiet(rows);
+            std::size_t j = 0;
+            for (const int row : tallRows) {
+                if (row >= count)
+                    break;
+                while (j < now.size() && now[j] < row)
+                    ++j;
+                if (j == now.size() || now[j] != row)
+                    rows->resizeSection(row, normal);
+            }
+            for (const int row : now)
+                if (rows->sectionSize(row) != tall)
+                    rows->resizeSection(row, tall);
+        }
+        tallRows.swap(now);
+        rows->setUpdatesEnabled(true);
+        table->layoutNow();
         table->viewport()->update();
     }
 
@@ -297,6 +411,7 @@ struct DataGrid::Private {
         const int rowHeight = QFontMetrics(look.contentFont).height() + 5;
         indicator->setDefaultSectionSize(rowHeight);
         indicator->setMinimumSectionSize(rowHeight);
+        applyPreview();
         header->applyLook();
         filterBox->applyLook(look);
         footer->applyLook(look);
@@ -337,6 +452,16 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     d->table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     d->table->copy = [this] { copySelection(); };
     d->table->upFromTop = [this](int column) { focusFilterRow(column); };
+    d->table->searchKey = [this](QKeyEvent* event) { return d->searchKey(event); };
+    d->table->focusLost = [this] { d->endSearch(); };
+    auto* cells = static_cast<CellDelegate*>(d->table->itemDelegate());
+    cells->searchMatch = [this](const QModelIndex& index, const QString& shown) {
+        return d->searchColumn == index.column() && index.row() == d->table->currentIndex().row()
+                   ? matchedPrefixLength(shown, d->searchText)
+                   : 0;
+    };
+    cells->previewText = [this](const QModelIndex& index) { return previewText(index.row()); };
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->applyPreview(); });
     d->header->leftFilterRow = [this] { d->table->setFocus(Qt::OtherFocusReason); };
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -364,6 +489,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.row() != previous.row())
                     d->table->viewport()->update();
+                if (!d->searchMoving)
+                    d->endSearch();
                 if (!d->updating)
                     d->afterChange();
             });
@@ -484,6 +611,7 @@ void DataGrid::resetLayout() {
     setGrouping({});
     clearSort();
     setFooterVisible(true);
+    setPreviewVisible(false);
 }
 
 void DataGrid::setGroupByBoxVisible(bool visible) {
@@ -550,6 +678,7 @@ void DataGrid::reloadWith(GridView* prepared) {
 
     if (d->currentPopup) // its lines are rows of the table as it was
         d->currentPopup->close();
+    d->endSearch();
     d->updating = true;
     d->model->change([prepared](GridView& view) {
         if (!prepared || !view.adoptReload(*prepared))
@@ -816,6 +945,80 @@ QMimeData* DataGrid::selectionMimeData() const {
 
 void DataGrid::copySelection() {
     QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+}
+
+bool DataGrid::incrementalSearch(const QString& text) {
+    if (text.isEmpty()) {
+        d->endSearch();
+        return true;
+    }
+    const QModelIndex current = d->table->currentIndex();
+    const int column = current.isValid() ? current.column() : firstVisibleColumn(d->header);
+    // From the focused row on: a longer text that the focused row still matches keeps it.
+    const int from = current.isValid() ? d->view.dataRowOf(d->view.record(current.row())) : 0;
+    const int found = d->view.findPrefix(column, text, std::max(from, 0), true, true);
+    if (found < 0)
+        return false;
+    d->searchText = text;
+    d->searchColumn = column;
+    d->focusFoundRow(found, column);
+    d->table->viewport()->update();
+    return true;
+}
+
+bool DataGrid::findNextMatch(bool backwards) {
+    if (d->searchColumn < 0)
+        return false;
+    const int at = d->view.dataRowOf(focusedRecord());
+    const int found =
+        d->view.findPrefix(d->searchColumn, d->searchText, backwards ? at - 1 : at + 1, !backwards, true);
+    if (found >= 0 && found != at)
+        d->focusFoundRow(found, d->searchColumn);
+    return found >= 0;
+}
+
+void DataGrid::endIncrementalSearch() {
+    d->endSearch();
+}
+
+QString DataGrid::incrementalSearchText() const {
+    return d->searchText;
+}
+
+int DataGrid::incrementalSearchColumn() const {
+    return d->searchColumn;
+}
+
+void DataGrid::setPreviewField(const QString& field) {
+    d->previewField = field;
+    d->applyPreview();
+}
+
+QString DataGrid::previewField() const {
+    return d->previewField;
+}
+
+void DataGrid::setPreviewVisible(bool visible) {
+    if (visible == d->previewVisible)
+        return;
+    d->previewVisible = visible;
+    d->applyPreview();
+    if (d->table->currentIndex().isValid() && d->table->isVisible())
+        d->table->scrollTo(d->table->currentIndex());
+}
+
+bool DataGrid::isPreviewVisible() const {
+    return d->previewVisible;
+}
+
+QString DataGrid::previewText(int viewIndex) const {
+    const pg::Column* column = d->previewVisible ? d->previewColumn() : nullptr;
+    if (!column || viewIndex < 0 || viewIndex >= d->view.size() || d->view.isGroup(viewIndex))
+        return {};
+    const auto record = static_cast<std::size_t>(d->view.record(viewIndex));
+    if (!Private::hasPreview(*column, record))
+        return {};
+    return displayText(*column, record, DisplayFormat::Text, d->view.regionalSettings());
 }
 
 QTableView* DataGrid::tableView() const {

@@ -206,6 +206,32 @@ public:
     // first column in sight. Escape clears the cell, Down or Enter goes back to the rows.
     void focusFilterRow(int gridColumn);
 
+    // Incremental search: text typed while a cell of the rows has the keyboard focus (not the filter
+    // row) moves the focus to the first data row, from the focused row on in view order (opening the
+    // collapsed groups that hide it), whose cell in the focused column begins with the text, letter case
+    // and diacritics aside; the matched part of the cell is highlighted. A keystroke after which no row
+    // matches is refused: the text and the focus stay. Past the last row the search goes on from the
+    // first. F3 goes to the next match, Shift+F3 to the previous one (wrapping around as well),
+    // Backspace shortens the text, Escape ends the search, and so does moving the focus by any other
+    // means (keys, mouse, a change of filter, sort or grouping) or leaving the rows.
+    bool incrementalSearch(const QString& text); // false, changing nothing, when no row matches
+    bool findNextMatch(bool backwards = false);  // false when no search runs
+    void endIncrementalSearch();
+    QString incrementalSearchText() const; // empty when no search runs
+    int incrementalSearchColumn() const;   // the grid column searched, -1 when no search runs
+
+    // The preview line: each data row whose preview field (a field of the table) is not empty shows
+    // that text on a line of its own under the row, across the grid, in the preview style, so that it
+    // can be read without moving the focus. Off until switched on (the header menu offers it when the
+    // grid has a preview field).
+    void setPreviewField(const QString& field); // empty: none
+    QString previewField() const;
+    void setPreviewVisible(bool visible);
+    bool isPreviewVisible() const;
+    // The preview text of a row the user sees now; empty for group rows, rows without one and while
+    // the preview is off.
+    QString previewText(int viewIndex) const;
+
     QTableView* tableView() const;
 
 protected:

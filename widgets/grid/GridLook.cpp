@@ -48,6 +48,11 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     footer = colorOf(s.footer, plain.footer);
     footerText = textOf(s.footer, plain.footerText);
     footerFont = s.footer.font.value_or(contentFont);
+    incSearch = colorOf(s.incSearch, plain.incSearch);
+    incSearchText = textOf(s.incSearch, plain.incSearchText);
+    preview = colorOf(s.preview, plain.preview);
+    previewText = textOf(s.preview, plain.previewText);
+    previewFont = s.preview.font.value_or(contentFont);
 }
 
 bool isGroupRow(const QModelIndex& index) {

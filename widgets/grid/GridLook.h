@@ -24,6 +24,9 @@ struct GridLook {
     QColor header{236, 233, 216}, headerText{Qt::black}, indicator{236, 233, 216};
     QColor filterBox{255, 255, 225}, filterBoxText{Qt::black}, gridLine{192, 192, 192};
     QColor badFilter{254, 213, 71}, badFilterText{Qt::black}; // a filter cell that cannot be read
+    QColor incSearch{254, 213, 71}, incSearchText{Qt::black}; // the matched part of an incremental search
+    QColor preview{255, 255, 225}, previewText{0, 0, 128};    // the preview line under a row
+    QFont previewFont;
     QFont contentFont, headerFont;
     QColor footer{236, 233, 216}, footerText{Qt::black};
     QFont footerFont;
@@ -33,6 +36,7 @@ struct GridLook {
 
 inline constexpr int kGroupIndent = 16; // per group level, in group rows and the group-by box
 inline constexpr int kIndicatorWidth = 14;
+inline constexpr int kPreviewIndent = 20; // the preview line's text from the rows' left edge
 
 bool isGroupRow(const QModelIndex& index);
 // The first visible column in visual order, -1 when none.

@@ -157,6 +157,12 @@ public:
     const GridTotals& totals() const { return m_totals; }
     RowTotals groupTotals(const DataGrid::ViewRow& groupRow) const;
     RowTotals groupTotals(int viewIndex) const;
+    // Incremental search: the first data row, in view order with every group expanded, whose cell in
+    // the grid column begins with `prefix`, letter case and diacritics aside (as the filter row). The
+    // search visits the data rows from `fromDataRow` on (forward) or down from it (backward), then,
+    // with `wrap`, the rest from the other end. -1 when none matches. The cells are folded a few
+    // thousand at a time into a buffer used again: no copy of the column is kept.
+    int findPrefix(int gridColumn, const QString& prefix, int fromDataRow, bool forward, bool wrap);
 
 private:
     struct Group {
@@ -250,5 +256,9 @@ private:
     bool m_totalsOn = false;
     GridTotals m_totals; // of m_rows and m_groups
 };
+
+// How many characters at the start of `shown` match `prefix`, letter case and diacritics aside (the
+// combining marks after the last one included); 0 when `shown` does not begin with it.
+int matchedPrefixLength(const QString& shown, const QString& prefix);
 
 } // namespace brindlo::ui

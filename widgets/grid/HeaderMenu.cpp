@@ -60,6 +60,13 @@ HeaderMenu::HeaderMenu(DataGrid* grid, int gridColumn, QWidget* parent) : QMenu(
         footer->setCheckable(true);
         footer->setChecked(grid->isFooterVisible());
     }
+    if (!grid->previewField().isEmpty()) {
+        QAction* preview = addAction(tr("Preview Line"));
+        preview->setObjectName(QStringLiteral("preview"));
+        preview->setCheckable(true);
+        preview->setChecked(grid->isPreviewVisible());
+        connect(preview, &QAction::toggled, this, [grid](bool on) { grid->setPreviewVisible(on); });
+    }
     addSeparator();
     add("resetLayout", tr("Reset Layout"), [grid] { grid->resetLayout(); });
 }

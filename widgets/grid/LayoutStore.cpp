@@ -65,6 +65,7 @@ GridLayout layoutOf(const DataGrid& grid) {
     for (int c : grid.grouping())
         layout.grouping.append(columns[c].field);
     layout.footer = grid.isFooterVisible();
+    layout.preview = grid.isPreviewVisible();
     return layout;
 }
 
@@ -102,6 +103,7 @@ void applyLayout(DataGrid& grid, const GridLayout& layout) {
             levels.append(c);
     grid.setGrouping(levels);
     grid.setFooterVisible(layout.footer);
+    grid.setPreviewVisible(layout.preview);
 }
 
 // Stored as lists of entries "field|value|...": one entry per column, sort key or grouping level.
@@ -118,6 +120,7 @@ void writeGridLayout(QSettings& settings, const QString& key, const GridLayout& 
     settings.setValue(QStringLiteral("sort"), sort);
     settings.setValue(QStringLiteral("grouping"), layout.grouping);
     settings.setValue(QStringLiteral("footer"), layout.footer ? 1 : 0);
+    settings.setValue(QStringLiteral("preview"), layout.preview ? 1 : 0);
     settings.endGroup();
 }
 
@@ -150,6 +153,7 @@ GridLayout readGridLayout(QSettings& settings, const QString& key) {
     if (const QString footer = settings.value(QStringLiteral("footer")).toString();
         footer == QLatin1String("0") || footer == QLatin1String("1"))
         layout.footer = footer == QLatin1String("1");
+    layout.preview = settings.value(QStringLiteral("preview")).toString() == QLatin1String("1");
     settings.endGroup();
     return layout;
 }

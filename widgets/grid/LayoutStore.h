@@ -1,8 +1,9 @@
 #pragma once
 // A data grid's layout as the user left it (column order, widths, hidden columns, sort, grouping and
-// whether the footer shows; not the filter), kept by field name in a QSettings file so that it outlives the
-// program and a change of the grid's columns. What a saved layout holds is read entry by entry: an entry
-// naming a column the grid no longer has, or holding a damaged value, is left out on its own, without a word.
+// whether the footer and the preview line show; not the filter), kept by field name in a QSettings file so
+// that it outlives the program and a change of the grid's columns. What a saved layout holds is read entry by
+// entry: an entry naming a column the grid no longer has, or holding a damaged value, is left out on its own,
+// without a word.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@ struct GridLayout {
     QList<Sort> sort;      // most significant first
     QStringList grouping;  // outermost first
     bool footer = true;    // the footer shown (where the grid has one)
+    bool preview = false;  // the preview line shown
     bool operator==(const GridLayout&) const = default;
 };
 

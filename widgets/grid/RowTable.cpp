@@ -12,7 +12,15 @@
 namespace brindlo::ui {
 
 void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QRect rect = option.rect;
+    QRect rect = option.rect;
+    // A row with a preview line: the cells in the row's usual height, the line in the rest.
+    const QString preview = previewText ? previewText(index) : QString();
+    QRect band;
+    if (!preview.isEmpty()) {
+        rect.setHeight(std::min(rect.height(), m_table->verticalHeader()->defaultSectionSize()));
+        band = option.rect;
+        band.setTop(rect.bottom() + 1);
+    }
     // The focused row and the other selected rows alike; the row indicator tells the focused one.
     const bool focused =
         index.row() == m_table->currentIndex().row() || (option.state & QStyle::State_Selected);
@@ -50,10 +58,49 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         const QString shown = p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
                                                           Qt::ElideRight, textRect.width());
         p->drawText(textRect, int(align), shown);
+        const QString full = index.data(Qt::DisplayRole).toString();
+        if (const int matched = searchMatch ? searchMatch(index, full) : 0; matched > 0) {
+            // The matched part of the text in the search style (of a cut-off text, not its ellipsis).
+            const qsizetype room = shown.size() < full.size() ? shown.size() - 1 : shown.size();
+            const QString part = shown.left(std::min<qsizetype>(matched, room));
+            const QFontMetrics metrics = p->fontMetrics();
+            const int left = (align & Qt::AlignRight)
+                                 ? textRect.right() + 1 - metrics.horizontalAdvance(shown)
+                                 : textRect.left();
+            const QRect mark = QRect(left, textRect.top(), metrics.horizontalAdvance(part), textRect.height())
+                                   .intersected(textRect);
+            p->fillRect(mark.adjusted(0, 1, 0, -1), m_look.incSearch);
+            p->setPen(m_look.incSearchText);
+            p->drawText(QRect(left, textRect.top(), textRect.width(), textRect.height()),
+                        int(Qt::AlignLeft | Qt::AlignVCenter), part);
+        }
         p->setPen(m_look.gridLine);
         p->drawLine(rect.topRight(), rect.bottomRight());
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
     }
+    p->restore();
+    if (!band.isEmpty())
+        paintPreview(p, band, preview, focused, active);
+}
+
+void CellDelegate::paintPreview(QPainter* p, const QRect& band, const QString& text, bool focused,
+                                bool active) const {
+    // One band across the row: each cell paints its part of it, the text running from the rows' left
+    // edge (kept in sight when the rows are scrolled sideways) to the right of the viewport.
+    p->save();
+    p->fillRect(band, focused ? (active ? m_look.selection : m_look.inactive) : m_look.preview);
+    p->setClipRect(band);
+    p->setFont(m_look.previewFont);
+    p->setPen(focused ? (active ? m_look.selectionText : m_look.inactiveText) : m_look.previewText);
+    const int left = groupRowLeft(m_table->horizontalHeader()) + kPreviewIndent;
+    const QRect textRect(left, band.top(), std::max(0, m_table->viewport()->width() - left - 3),
+                         band.height());
+    QString line = text;
+    line.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
+    p->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter),
+                p->fontMetrics().elidedText(line, Qt::ElideRight, textRect.width()));
+    p->setPen(m_look.gridLine);
+    p->drawLine(band.bottomLeft(), band.bottomRight());
     p->restore();
 }
 IndicatorHeader::IndicatorHeader(QTableView* table, const GridLook& look)
@@ -67,8 +114,11 @@ void IndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logical) 
     p->setPen(m_look.indicator.darker(130));
     p->drawLine(rect.topRight(), rect.bottomRight());
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (logical == m_table->currentIndex().row())
-        paintArrow(p, QRectF(rect).adjusted(3, 3, -3, -3), Qt::RightArrow, Qt::black);
+    if (logical == m_table->currentIndex().row()) {
+        QRect top = rect; // beside the row's cells, above its preview line
+        top.setHeight(std::min(rect.height(), defaultSectionSize()));
+        paintArrow(p, QRectF(top).adjusted(3, 3, -3, -3), Qt::RightArrow, Qt::black);
+    }
 }
 void RowTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
@@ -96,6 +146,8 @@ void RowTable::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    if (searchKey && searchKey(event))
+        return;
     QTableView::keyPressEvent(event);
 }
 
@@ -137,6 +189,9 @@ void RowTable::focusInEvent(QFocusEvent* event) {
 
 void RowTable::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
+    if (focusLost && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason)
+        focusLost();
     viewport()->update();
 }
 
@@ -145,7 +200,20 @@ bool RowTable::viewportEvent(QEvent* event) {
         return QTableView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && !isGroupRow(index)) {
+    const auto* cells = static_cast<const CellDelegate*>(itemDelegate());
+    const QString preview = index.isValid() && cells->previewText ? cells->previewText(index) : QString();
+    const QRect row = index.isValid() ? visualRect(index) : QRect();
+    if (!preview.isEmpty() && help->pos().y() >= row.top() + verticalHeader()->defaultSectionSize()) {
+        // On a preview line: its whole text when the line cuts it off or it runs over several lines.
+        const QRect band(0, row.top() + verticalHeader()->defaultSectionSize(), viewport()->width(),
+                         row.bottom() - row.top() - verticalHeader()->defaultSectionSize() + 1);
+        if (preview.contains(u'\n') ||
+            QFontMetrics(cells->previewFont()).horizontalAdvance(preview) >
+                viewport()->width() - groupRowLeft(horizontalHeader()) - kPreviewIndent - 3) {
+            QToolTip::showText(help->globalPos(), preview, viewport(), band);
+            return true;
+        }
+    } else if (index.isValid() && !isGroupRow(index)) {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect cell = visualRect(index);
         // The painted text's room: the cell less its margins (see CellDelegate).

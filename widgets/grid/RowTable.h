@@ -19,7 +19,15 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // How many characters at the start of a cell's shown text an incremental search matched (0: none).
+    std::function<int(const QModelIndex& index, const QString& shown)> searchMatch;
+    // The text of a row's preview line, empty when the row shows none.
+    std::function<QString(const QModelIndex& index)> previewText;
+    QFont previewFont() const { return m_look.previewFont; }
+
 private:
+    void paintPreview(QPainter* p, const QRect& band, const QString& text, bool focused, bool active) const;
+
     QTableView* m_table;
     const GridLook& m_look;
 };
@@ -44,6 +52,8 @@ public:
     std::function<void()> focusChanged;
     std::function<void()> copy;                // Ctrl+C
     std::function<void(int column)> upFromTop; // Up on the first row: to the filter row
+    std::function<bool(QKeyEvent* event)> searchKey; // a key of the incremental search: true when taken
+    std::function<void()> focusLost;                 // the rows lost the keyboard focus
 
     explicit RowTable(QWidget* parent) : QTableView(parent) {}
     // Lays the rows out now rather than later, so that the scroll bars know the new rows.
