@@ -55,10 +55,9 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->setPen(text);
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         const QRect textRect = rect.adjusted(3, 0, -3, 0);
-        const QString shown = p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                          Qt::ElideRight, textRect.width());
-        p->drawText(textRect, int(align), shown);
         const QString full = index.data(Qt::DisplayRole).toString();
+        const QString shown = p->fontMetrics().elidedText(full, Qt::ElideRight, textRect.width());
+        p->drawText(textRect, int(align), shown);
         if (const int matched = searchMatch ? searchMatch(index, full) : 0; matched > 0) {
             // The matched part of the text in the search style (of a cut-off text, not its ellipsis).
             const qsizetype room = shown.size() < full.size() ? shown.size() - 1 : shown.size();
