@@ -12,6 +12,7 @@
 #include "checkout/TransactionGrid.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridTotals.h"
 #include "widgets/grid/GridView.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,22 @@ void footerSums(const pg::ColumnTable& table, const platform::RegionalSettings& 
         line("filter " + steps[i].name, median(without[i]), median(with[i]));
     plain->clearFilters();
     footed->clearFilters();
+
+    // The sums alone, without the grid: the work once per table, then a pass over every row.
+    {
+        ui::GridTotals totals;
+        totals.setFields(QStringLiteral("holding_currency_amount"), QStringLiteral("holding_currency"));
+        totals.setTable(&table);
+        const std::vector<std::uint8_t> pass(table.rowCount(), 1);
+        std::vector<std::uint32_t> rows(table.rowCount());
+        std::iota(rows.begin(), rows.end(), 0u);
+        const double prepare = millis([&] { totals.compute(pass, rows, {}); });
+        std::vector<double> again;
+        for (int round = 0; round < kRounds; ++round)
+            again.push_back(millis([&] { totals.compute(pass, rows, {}); }));
+        std::printf("%-48s first (with the work per table) %.1f ms, then %.1f ms\n",
+                    "sums alone over every row", prepare, median(again));
+    }
 
     constexpr int kHoldingCurrency = 5;
     std::vector<double> groupWithout, groupWith;

@@ -210,20 +210,26 @@ void GridTotals::prepare() {
                                      : nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     if (currency) {
+        // A column holds a few currencies: they are looked up among the first ones found before any
+        // hashing.
         std::unordered_map<std::string_view, std::uint32_t> found;
-        std::string_view previous;
-        std::uint32_t previousBucket = kNone;
+        std::vector<std::string_view> first;
+        constexpr std::size_t kFirst = 16;
         for (std::size_t r = 0; r < n; ++r) {
             const std::string_view text = currency->isNull(r) ? std::string_view() : currency->text(r);
             if (text.empty()) {
                 m_row[r].bucket = kNone;
                 continue;
             }
-            if (previousBucket == kNone || text != previous) {
-                previous = text;
-                previousBucket = found.emplace(text, static_cast<std::uint32_t>(found.size())).first->second;
+            const auto at = std::find(first.begin(), first.end(), text);
+            if (at != first.end()) {
+                m_row[r].bucket = static_cast<std::uint32_t>(at - first.begin());
+                continue;
             }
-            m_row[r].bucket = previousBucket;
+            const auto [it, added] = found.emplace(text, static_cast<std::uint32_t>(found.size()));
+            if (added && first.size() < kFirst)
+                first.push_back(text);
+            m_row[r].bucket = it->second;
         }
         std::vector<std::string_view> texts(found.size());
         for (const auto& [text, bucket] : found)
@@ -293,10 +299,12 @@ void GridTotals::addPassingRows(const std::vector<std::uint8_t>& pass, std::vect
 }
 
 void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vector<std::uint32_t>& rows,
-                         const std::vector<Range>& groups) {
+                         const std::vector<Range>& groups, bool rowsChanged) {
+    const bool viewToo = rowsChanged || !m_prepared;
     if (!m_prepared)
         prepare();
-    m_view = RowTotals{static_cast<int>(rows.size()), {}};
+    if (viewToo)
+        m_view = RowTotals{static_cast<int>(rows.size()), {}};
     m_groupCount.resize(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g)
         m_groupCount[g] = groups[g].count;
@@ -307,23 +315,25 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
 
     // The view: over its rows when they are few, else over the table in its own order (no jumps).
     std::vector<Accumulator> sums(m_names.size());
-    const std::size_t n = pass.size();
-    if (rows.size() < n / 8) {
-        for (std::uint32_t row : rows)
-            addRow(row, sums[m_row[row].bucket]);
-    } else if (m_exact && m_names.size() <= kBlockedBuckets) {
-        addPassingRows(pass, sums);
-    } else {
-        for (std::size_t r = 0; r < n; ++r)
-            if (pass[r])
-                addRow(static_cast<std::uint32_t>(r), sums[m_row[r].bucket]);
+    if (viewToo) {
+        const std::size_t n = pass.size();
+        if (rows.size() < n / 8) {
+            for (std::uint32_t row : rows)
+                addRow(row, sums[m_row[row].bucket]);
+        } else if (m_exact && m_names.size() <= kBlockedBuckets) {
+            addPassingRows(pass, sums);
+        } else {
+            for (std::size_t r = 0; r < n; ++r)
+                if (pass[r])
+                    addRow(static_cast<std::uint32_t>(r), sums[m_row[r].bucket]);
+        }
+        for (std::uint32_t b = 0; b < sums.size(); ++b)
+            if (sums[b].amounts > 0)
+                m_view.sums.push_back(sumOf(b, sums[b]));
+        std::fill(sums.begin(), sums.end(), Accumulator());
     }
-    for (std::uint32_t b = 0; b < sums.size(); ++b)
-        if (sums[b].amounts > 0)
-            m_view.sums.push_back(sumOf(b, sums[b]));
 
     // The groups: each over its own rows, the currencies it holds in their order.
-    std::fill(sums.begin(), sums.end(), Accumulator());
     std::vector<std::uint32_t> touched;
     std::vector<std::uint8_t> seen(sums.size(), 0);
     for (std::size_t g = 0; g < groups.size(); ++g) {

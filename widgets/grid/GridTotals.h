@@ -95,8 +95,10 @@ public:
         int first;
         int count;
     };
+    // `rowsChanged` false: the same rows pass as at the last compute() (only their order or grouping
+    // changed), whose totals of the view stay.
     void compute(const std::vector<std::uint8_t>& pass, const std::vector<std::uint32_t>& rows,
-                 const std::vector<Range>& groups);
+                 const std::vector<Range>& groups, bool rowsChanged = true);
 
     const RowTotals& view() const { return m_view; }
     RowTotals group(std::size_t index) const; // index in the `groups` of the last compute()
@@ -131,7 +133,7 @@ private:
         std::uint32_t has;    // 1 when it has an amount
     };
     std::vector<RowAmount> m_row;
-    std::vector<std::string> m_names;    // per bucket, in the order shown: the currency; the last: none
+    std::vector<std::string> m_names; // per bucket, in the order shown: the currency; the last: none
 
     RowTotals m_view;
     std::vector<std::uint32_t> m_groupBegin; // per group: its first entry in m_entries; one more at the end
