@@ -5,8 +5,9 @@
 // a footer.
 //
 // Usage: brindlo-bench-grid [ROWS]                      (default 1,000,000 rows)
-//        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped; with a
-//                                                       picture file, saves the window and quits
+//        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped, with its
+//                                                       footer; with a picture file, saves the
+//                                                       window and quits
 #include "bench/CheckoutTable.h"
 #include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
@@ -213,9 +214,10 @@ int show(std::size_t rows, const char* picture) {
         s.inactive = style(QColor(164, 196, 235));
         s.indicator = style(QColor(164, 196, 235));
         s.selection = style(QColor(49, 106, 197), Qt::white);
+        s.footer = style(QColor(255, 255, 225), QColor(0, 0, 128), bold);
         return s;
     }());
-    grid->setColumns(checkout::transactionGridColumns());
+    checkout::setUpTransactionGrid(*grid);
     grid->setTable(&table);
     grid->setFilterText(kPaymentId, QStringLiteral("K7"));
     grid->setGrouping({kActionType, 3});
