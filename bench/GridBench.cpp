@@ -1,16 +1,19 @@
 // Measures the data grid on a Checkout transaction list built in memory against QSortFilterProxyModel
 // doing the same over the same source model (the grid's own item model over an unfiltered, unsorted
 // view), in the same run: a keystroke in the filter row, a sort by a text column, a grouping by a text
-// column, and moving the focus to the last row.
+// column, and moving the focus to the last row; then the footer's sums against the same grid without
+// a footer, filter expressions and value lists, incremental search and the preview line.
 //
 // Usage: brindlo-bench-grid [ROWS]                      (default 1,000,000 rows)
-//        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped; with a
-//                                                       picture file, saves the window and quits
+//        brindlo-bench-grid --show [ROWS] [PICTURE.png]  shows the grid filtered and grouped, with its
+//                                                       footer; with a picture file, saves the
+//                                                       window and quits
 #include "bench/CheckoutTable.h"
 #include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/GridModel.h"
+#include "widgets/grid/GridTotals.h"
 #include "widgets/grid/GridView.h"
 #include "widgets/grid/ValueListPopup.h"
 
@@ -22,12 +25,15 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 using namespace brindlo;
 
@@ -163,51 +169,6 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
     }
 }
 
-int show(std::size_t rows, const char* picture) {
-    const pg::ColumnTable table = bench::makeCheckoutTable(rows);
-    auto* grid = new ui::DataGrid;
-    grid->setGridStyleSheet([] {
-        ui::TcxGridTableViewStyleSheet s;
-        auto style = [](QColor background, std::optional<QColor> text = {}, std::optional<QFont> font = {}) {
-            return ui::TcxStyle{{}, background, text, font};
-        };
-        QFont regular(QStringLiteral("MS Sans Serif"));
-        regular.setPointSize(8);
-        regular.setStyleHint(QFont::SansSerif);
-        QFont bold = regular;
-        bold.setBold(true);
-        s.background = style(QColor(255, 251, 240));
-        s.content = style(QColor(217, 234, 247), Qt::black, regular);
-        s.contentEven = style(QColor(217, 234, 247), Qt::black);
-        s.contentOdd = style(QColor(234, 243, 251), Qt::black);
-        s.filterBox = style(QColor(255, 255, 225), Qt::black);
-        s.group = style(QColor(241, 239, 226));
-        s.groupByBox = style(QColor(254, 213, 71), Qt::black);
-        s.header = style(QColor(49, 106, 197), Qt::white, bold);
-        s.inactive = style(QColor(164, 196, 235));
-        s.indicator = style(QColor(164, 196, 235));
-        s.selection = style(QColor(49, 106, 197), Qt::white);
-        return s;
-    }());
-    grid->setColumns(checkout::transactionGridColumns());
-    grid->setTable(&table);
-    grid->setFilterText(kPaymentId, QStringLiteral("K7"));
-    grid->setGrouping({kActionType, 3});
-    grid->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::DescendingOrder}});
-    grid->setGroupExpanded(0, true);
-    grid->setGroupExpanded(1, true);
-    grid->setFocusedViewRow(3);
-    grid->resize(1280, 520);
-    grid->show();
-    grid->tableView()->setFocus();
-    if (picture)
-        QTimer::singleShot(500, [grid, picture] {
-            grid->grab().save(QString::fromLocal8Bit(picture));
-            QApplication::quit();
-        });
-    return QApplication::exec();
-}
-
 // Incremental search and the preview line, against a filter keystroke on the same column in the same
 // run: a search keystroke whose match lies near, one whose only match is the view's last row (the whole
 // view folded), one that matches nothing (refused), F3 to a near match and F3 all the way round; then
@@ -272,6 +233,137 @@ void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettin
     }
 }
 
+// The footer's sums (holding_currency_amount per holding_currency) against the same grid without a
+// footer, in the same run: filter keystrokes that keep few rows and many, and a grouping by
+// holding_currency with the sums on its group rows. Each figure is the median of five rounds, the two
+// grids taking turns.
+void footerSums(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
+    auto gridOf = [&](bool footer) {
+        auto grid = std::make_unique<ui::DataGrid>();
+        grid->setRegionalSettings(settings);
+        if (footer)
+            checkout::setUpTransactionGrid(*grid);
+        else
+            grid->setColumns(checkout::transactionGridColumns());
+        grid->setTable(&table);
+        grid->resize(1280, 600);
+        return grid;
+    };
+    const auto plain = gridOf(false);
+    const auto footed = gridOf(true);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto line = [](const std::string& what, double without, double with) {
+        std::printf("%-48s no footer %7.1f ms   footer %7.1f ms   footer/no footer %5.2f\n", what.c_str(),
+                    without, with, with / without);
+    };
+    struct Step {
+        int column;
+        QString text;
+        std::string name;
+    };
+    const std::vector<Step> steps = {{kPaymentId, QStringLiteral("k"), "keystroke \"k\" (payment_id)"},
+                                     {kPaymentId, QStringLiteral("k7"), "keystroke \"k7\""},
+                                     {kPaymentId, QStringLiteral("k"), "keystroke erased (back to \"k\")"},
+                                     {kAirline, QStringLiteral("a"), "keystroke \"a\" (compania_aeriana)"}};
+    constexpr int kRounds = 5;
+    std::vector<std::vector<double>> without(steps.size()), with(steps.size());
+    for (int round = 0; round < kRounds; ++round)
+        for (ui::DataGrid* grid : {plain.get(), footed.get()}) {
+            auto& into = grid == plain.get() ? without : with;
+            grid->clearFilters();
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (i > 0 && steps[i].column != steps[i - 1].column)
+                    grid->clearFilters();
+                into[i].push_back(millis([&] { grid->setFilterText(steps[i].column, steps[i].text); }));
+            }
+        }
+    std::printf("filter rows left: %d, footer: %s\n", footed->viewRowCount(),
+                footed->footerText().toStdString().c_str());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        line("filter " + steps[i].name, median(without[i]), median(with[i]));
+    plain->clearFilters();
+    footed->clearFilters();
+
+    // The sums alone, without the grid: the work once per table, then a pass over every row.
+    {
+        ui::GridTotals totals;
+        totals.setFields(QStringLiteral("holding_currency_amount"), QStringLiteral("holding_currency"));
+        totals.setTable(&table);
+        const std::vector<std::uint8_t> pass(table.rowCount(), 1);
+        std::vector<std::uint32_t> rows(table.rowCount());
+        std::iota(rows.begin(), rows.end(), 0u);
+        const double prepare = millis([&] { totals.compute(pass, rows, {}); });
+        std::vector<double> again;
+        for (int round = 0; round < kRounds; ++round)
+            again.push_back(millis([&] { totals.compute(pass, rows, {}); }));
+        std::printf("%-48s first (with the work per table) %.1f ms, then %.1f ms\n",
+                    "sums alone over every row", prepare, median(again));
+    }
+
+    constexpr int kHoldingCurrency = 5;
+    std::vector<double> groupWithout, groupWith;
+    for (int round = 0; round <= kRounds; ++round)
+        for (ui::DataGrid* grid : {plain.get(), footed.get()}) {
+            const double ms = millis([&] { grid->setGrouping({kHoldingCurrency}); });
+            if (round > 0) // the first builds the column's ranks
+                (grid == plain.get() ? groupWithout : groupWith).push_back(ms);
+            grid->setGrouping({});
+        }
+    line("group by holding_currency, sums per group", median(groupWithout), median(groupWith));
+    footed->setGrouping({kHoldingCurrency});
+    std::printf("first group row: %s\n",
+                footed->tableView()->model()->index(0, 0).data().toString().toStdString().c_str());
+}
+
+int show(std::size_t rows, const char* picture) {
+    const pg::ColumnTable table = bench::makeCheckoutTable(rows);
+    auto* grid = new ui::DataGrid;
+    grid->setGridStyleSheet([] {
+        ui::TcxGridTableViewStyleSheet s;
+        auto style = [](QColor background, std::optional<QColor> text = {}, std::optional<QFont> font = {}) {
+            return ui::TcxStyle{{}, background, text, font};
+        };
+        QFont regular(QStringLiteral("MS Sans Serif"));
+        regular.setPointSize(8);
+        regular.setStyleHint(QFont::SansSerif);
+        QFont bold = regular;
+        bold.setBold(true);
+        s.background = style(QColor(255, 251, 240));
+        s.content = style(QColor(217, 234, 247), Qt::black, regular);
+        s.contentEven = style(QColor(217, 234, 247), Qt::black);
+        s.contentOdd = style(QColor(234, 243, 251), Qt::black);
+        s.filterBox = style(QColor(255, 255, 225), Qt::black);
+        s.group = style(QColor(241, 239, 226));
+        s.groupByBox = style(QColor(254, 213, 71), Qt::black);
+        s.header = style(QColor(49, 106, 197), Qt::white, bold);
+        s.inactive = style(QColor(164, 196, 235));
+        s.indicator = style(QColor(164, 196, 235));
+        s.selection = style(QColor(49, 106, 197), Qt::white);
+        s.footer = style(QColor(255, 255, 225), QColor(0, 0, 128), bold);
+        return s;
+    }());
+    checkout::setUpTransactionGrid(*grid);
+    grid->setTable(&table);
+    grid->setFilterText(kPaymentId, QStringLiteral("K7"));
+    grid->setGrouping({kActionType, 3});
+    grid->setSortKeys({{kAirline, Qt::AscendingOrder}, {kRequestedOn, Qt::DescendingOrder}});
+    grid->setGroupExpanded(0, true);
+    grid->setGroupExpanded(1, true);
+    grid->setFocusedViewRow(3);
+    grid->resize(1280, 520);
+    grid->show();
+    grid->tableView()->setFocus();
+    if (picture)
+        QTimer::singleShot(500, [grid, picture] {
+            grid->grab().save(QString::fromLocal8Bit(picture));
+            QApplication::quit();
+        });
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +389,11 @@ int main(int argc, char** argv) {
     const pg::ColumnTable table = bench::makeCheckoutTable(rows);
     std::printf("table: %zu rows built in %.0f ms\n", table.rowCount(), static_cast<double>(build.elapsed()));
     const auto settings = platform::regionalSettingsForLocale("ro_RO");
+    // BRINDLO_BENCH_FOOTER_ONLY=1: the footer's lines alone.
+    if (qEnvironmentVariableIntValue("BRINDLO_BENCH_FOOTER_ONLY") != 0) {
+        footerSums(table, settings);
+        return 0;
+    }
 
     ui::DataGrid grid;
     grid.setRegionalSettings(settings);
@@ -410,6 +507,8 @@ int main(int argc, char** argv) {
     });
     report("focus and show the last row", gridLast, proxyLast);
     std::printf("focused record %d of %zu\n", grid.focusedRecord(), table.rowCount());
+
+    footerSums(table, settings);
 
     // The proxy's locale-aware sort follows the default locale, as does the grid.
     QLocale::setDefault(QLocale(QStringLiteral("ro_RO")));

@@ -40,8 +40,8 @@ void PrintTo(const QString& text, std::ostream* out) {
 
 using namespace brindlo;
 using namespace brindlo::checkout;
-using test::readWithOpenpyxl;
 using brindlo::checkout::CheckoutLogData;
+using test::readWithOpenpyxl;
 using ui::DataGrid;
 using ui::DisplayFormat;
 

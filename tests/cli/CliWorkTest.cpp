@@ -92,7 +92,13 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
     EXPECT_EQ(exported.out, path("tranzactii.xlsx") + "\n");
     const auto workbook = brindlo::sheet::loadWorkbookFile(path("tranzactii.xlsx"));
     ASSERT_EQ(workbook->sheets.size(), 1u);
-    EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u);
+    // The captions and 36 rows, then an empty row and the footer's totals: the count and one sum per
+    // currency that has amounts.
+    const long long currencies =
+        count("select count(distinct coalesce(holding_currency, '')) from log_checkout "
+              "where holding_currency_amount is not null");
+    EXPECT_GT(currencies, 0);
+    EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u + 2u + static_cast<std::uint32_t>(currencies));
 }
 
 TEST_F(CliWork, ImportsAirlineInvoices) {

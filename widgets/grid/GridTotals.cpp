@@ -156,9 +156,7 @@ void GridTotals::prepare() {
     m_amount = nullptr;
     m_exact = true;
     m_scale = 0;
-    std::vector<std::int64_t>().swap(m_units);
-    std::vector<std::uint8_t>().swap(m_has);
-    std::vector<std::uint32_t>().swap(m_bucket);
+    std::vector<RowAmount>().swap(m_row);
     m_names.clear();
     if (!m_table || m_amountField.isEmpty())
         return;
@@ -173,13 +171,13 @@ void GridTotals::prepare() {
 
     // The amounts: which rows have one, and the smallest unit they are all whole numbers of.
     const bool doubles = m_amount->kind() == pg::FieldKind::Double;
-    m_has.resize(n);
+    m_row.assign(n, RowAmount{0, 0, 0});
     for (std::size_t r = 0; r < n; ++r)
-        m_has[r] = !m_amount->isNull(r) && (!doubles || std::isfinite(m_amount->number(r)));
+        m_row[r].has = !m_amount->isNull(r) && (!doubles || std::isfinite(m_amount->number(r)));
     if (doubles) {
         double largest = 0;
         for (std::size_t r = 0; r < n && m_exact; ++r) {
-            if (!m_has[r])
+            if (!m_row[r].has)
                 continue;
             const double value = m_amount->number(r);
             largest = std::max(largest, std::fabs(value));
@@ -196,17 +194,15 @@ void GridTotals::prepare() {
             m_scale = 0;
     }
     if (m_exact) {
-        m_units.resize(n);
         for (std::size_t r = 0; r < n; ++r)
-            m_units[r] =
-                !m_has[r] ? 0
+            m_row[r].units =
+                !m_row[r].has ? 0
                 : doubles
                     ? static_cast<std::int64_t>(std::llround(m_amount->number(r) * kPowersOfTen[m_scale]))
                     : m_amount->integer(r);
     }
 
     // The currencies: a bucket per text, numbered in the order of the texts; blank and null last.
-    m_bucket.assign(n, 0);
     const int c = m_currencyField.isEmpty() ? -1 : m_table->columnIndex(m_currencyField);
     const pg::Column* currency = c >= 0 && (m_table->column(c).kind() == pg::FieldKind::Text ||
                                             m_table->column(c).kind() == pg::FieldKind::Uuid)
@@ -214,20 +210,26 @@ void GridTotals::prepare() {
                                      : nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     if (currency) {
+        // A column holds a few currencies: they are looked up among the first ones found before any
+        // hashing.
         std::unordered_map<std::string_view, std::uint32_t> found;
-        std::string_view previous;
-        std::uint32_t previousBucket = kNone;
+        std::vector<std::string_view> first;
+        constexpr std::size_t kFirst = 16;
         for (std::size_t r = 0; r < n; ++r) {
             const std::string_view text = currency->isNull(r) ? std::string_view() : currency->text(r);
             if (text.empty()) {
-                m_bucket[r] = kNone;
+                m_row[r].bucket = kNone;
                 continue;
             }
-            if (previousBucket == kNone || text != previous) {
-                previous = text;
-                previousBucket = found.emplace(text, static_cast<std::uint32_t>(found.size())).first->second;
+            const auto at = std::find(first.begin(), first.end(), text);
+            if (at != first.end()) {
+                m_row[r].bucket = static_cast<std::uint32_t>(at - first.begin());
+                continue;
             }
-            m_bucket[r] = previousBucket;
+            const auto [it, added] = found.emplace(text, static_cast<std::uint32_t>(found.size()));
+            if (added && first.size() < kFirst)
+                first.push_back(text);
+            m_row[r].bucket = it->second;
         }
         std::vector<std::string_view> texts(found.size());
         for (const auto& [text, bucket] : found)
@@ -242,19 +244,17 @@ void GridTotals::prepare() {
             m_names.emplace_back(texts[byText[i]]);
         }
         const auto none = static_cast<std::uint32_t>(m_names.size());
-        for (std::uint32_t& b : m_bucket)
-            b = b == kNone ? none : renumbered[b];
+        for (RowAmount& row : m_row)
+            row.bucket = row.bucket == kNone ? none : renumbered[row.bucket];
     }
     m_names.emplace_back(); // the rows without a currency
-    if (!currency)
-        std::fill(m_bucket.begin(), m_bucket.end(), 0u);
 }
 
 void GridTotals::addRow(std::uint32_t row, Accumulator& a) const {
     if (m_exact) {
-        a.units.add(m_units[row]);
-        a.amounts += m_has[row];
-    } else if (m_has[row]) {
+        a.units.add(m_row[row].units);
+        a.amounts += m_row[row].has;
+    } else if (m_row[row].has) {
         a.add(m_amount->number(row));
     }
 }
@@ -271,11 +271,40 @@ CurrencySum GridTotals::sumOf(std::uint32_t bucket, const Accumulator& a) const 
     return s;
 }
 
+// Every row of the table, without a branch per row: a row that does not pass adds nothing. Each block
+// of rows adds into 64-bit sums (a block of whole numbers below 2^53 cannot overflow them), which then
+// go into the 128-bit ones.
+void GridTotals::addPassingRows(const std::vector<std::uint8_t>& pass, std::vector<Accumulator>& sums) const {
+    constexpr std::size_t kBlock = 512;
+    const std::size_t n = pass.size();
+    const std::uint8_t* in = pass.data();
+    const RowAmount* rows = m_row.data();
+    std::int64_t partial[kBlockedBuckets] = {};
+    std::uint32_t amounts[kBlockedBuckets] = {};
+    const std::size_t buckets = sums.size();
+    for (std::size_t first = 0; first < n; first += kBlock) {
+        const std::size_t end = std::min(n, first + kBlock);
+        for (std::size_t r = first; r < end; ++r) {
+            const auto keep = static_cast<std::int64_t>(0) - in[r]; // all ones when the row passes
+            partial[rows[r].bucket] += rows[r].units & keep;
+            amounts[rows[r].bucket] += rows[r].has & in[r];
+        }
+        for (std::size_t b = 0; b < buckets; ++b) {
+            sums[b].units.add(partial[b]);
+            partial[b] = 0;
+        }
+    }
+    for (std::size_t b = 0; b < buckets; ++b)
+        sums[b].amounts += amounts[b];
+}
+
 void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vector<std::uint32_t>& rows,
-                         const std::vector<Range>& groups) {
+                         const std::vector<Range>& groups, bool rowsChanged) {
+    const bool viewToo = rowsChanged || !m_prepared;
     if (!m_prepared)
         prepare();
-    m_view = RowTotals{static_cast<int>(rows.size()), {}};
+    if (viewToo)
+        m_view = RowTotals{static_cast<int>(rows.size()), {}};
     m_groupCount.resize(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g)
         m_groupCount[g] = groups[g].count;
@@ -286,32 +315,25 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
 
     // The view: over its rows when they are few, else over the table in its own order (no jumps).
     std::vector<Accumulator> sums(m_names.size());
-    const std::size_t n = pass.size();
-    if (rows.size() < n / 8) {
-        for (std::uint32_t row : rows)
-            addRow(row, sums[m_bucket[row]]);
-    } else if (m_exact) {
-        const std::uint8_t* in = pass.data();
-        const std::int64_t* units = m_units.data();
-        const std::uint8_t* has = m_has.data();
-        const std::uint32_t* bucket = m_bucket.data();
-        for (std::size_t r = 0; r < n; ++r)
-            if (in[r]) {
-                Accumulator& a = sums[bucket[r]];
-                a.units.add(units[r]);
-                a.amounts += has[r];
-            }
-    } else {
-        for (std::size_t r = 0; r < n; ++r)
-            if (pass[r])
-                addRow(static_cast<std::uint32_t>(r), sums[m_bucket[r]]);
+    if (viewToo) {
+        const std::size_t n = pass.size();
+        if (rows.size() < n / 8) {
+            for (std::uint32_t row : rows)
+                addRow(row, sums[m_row[row].bucket]);
+        } else if (m_exact && m_names.size() <= kBlockedBuckets) {
+            addPassingRows(pass, sums);
+        } else {
+            for (std::size_t r = 0; r < n; ++r)
+                if (pass[r])
+                    addRow(static_cast<std::uint32_t>(r), sums[m_row[r].bucket]);
+        }
+        for (std::uint32_t b = 0; b < sums.size(); ++b)
+            if (sums[b].amounts > 0)
+                m_view.sums.push_back(sumOf(b, sums[b]));
+        std::fill(sums.begin(), sums.end(), Accumulator());
     }
-    for (std::uint32_t b = 0; b < sums.size(); ++b)
-        if (sums[b].amounts > 0)
-            m_view.sums.push_back(sumOf(b, sums[b]));
 
     // The groups: each over its own rows, the currencies it holds in their order.
-    std::fill(sums.begin(), sums.end(), Accumulator());
     std::vector<std::uint32_t> touched;
     std::vector<std::uint8_t> seen(sums.size(), 0);
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -320,7 +342,7 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
         const auto end = first + static_cast<std::size_t>(groups[g].count);
         for (std::size_t i = first; i < end; ++i) {
             const std::uint32_t row = rows[i];
-            const std::uint32_t b = m_bucket[row];
+            const std::uint32_t b = m_row[row].bucket;
             if (!seen[b]) {
                 seen[b] = 1;
                 touched.push_back(b);

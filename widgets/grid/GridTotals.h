@@ -95,8 +95,10 @@ public:
         int first;
         int count;
     };
+    // `rowsChanged` false: the same rows pass as at the last compute() (only their order or grouping
+    // changed), whose totals of the view stay.
     void compute(const std::vector<std::uint8_t>& pass, const std::vector<std::uint32_t>& rows,
-                 const std::vector<Range>& groups);
+                 const std::vector<Range>& groups, bool rowsChanged = true);
 
     const RowTotals& view() const { return m_view; }
     RowTotals group(std::size_t index) const; // index in the `groups` of the last compute()
@@ -115,6 +117,8 @@ private:
     void prepare();
     CurrencySum sumOf(std::uint32_t bucket, const Accumulator& a) const;
     void addRow(std::uint32_t row, Accumulator& a) const;
+    static constexpr std::size_t kBlockedBuckets = 64; // currencies up to which addPassingRows serves
+    void addPassingRows(const std::vector<std::uint8_t>& pass, std::vector<Accumulator>& sums) const;
 
     QString m_amountField, m_currencyField;
     const pg::ColumnTable* m_table = nullptr;
@@ -122,10 +126,14 @@ private:
     const pg::Column* m_amount = nullptr;
     bool m_exact = true;
     int m_scale = 0;
-    std::vector<std::int64_t> m_units;   // per row, exact: the amount in units (0 when none)
-    std::vector<std::uint8_t> m_has;     // per row: 1 when it has an amount
-    std::vector<std::uint32_t> m_bucket; // per row: its currency's bucket
-    std::vector<std::string> m_names;    // per bucket, in the order shown: the currency; the last: none
+    // Per row, together so that a group's rows in any order cost one memory access each.
+    struct RowAmount {
+        std::int64_t units;   // exact: the amount in units (0 when none)
+        std::uint32_t bucket; // its currency's bucket
+        std::uint32_t has;    // 1 when it has an amount
+    };
+    std::vector<RowAmount> m_row;
+    std::vector<std::string> m_names; // per bucket, in the order shown: the currency; the last: none
 
     RowTotals m_view;
     std::vector<std::uint32_t> m_groupBegin; // per group: its first entry in m_entries; one more at the end

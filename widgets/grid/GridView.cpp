@@ -10,6 +10,7 @@
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace brindlo::ui {
 
@@ -1325,6 +1326,7 @@ void GridView::setSortKeys(const QList<SortKey>& keys) {
     m_sortKeys = valid;
     ++m_settingsVersion;
     recomputeOrder();
+    m_sameRowsPass = true;
     rebuildRows();
 }
 
@@ -1344,6 +1346,7 @@ void GridView::setGrouping(const QList<int>& gridColumns) {
     m_toggled.clear();
     m_expandedByDefault = false;
     recomputeOrder();
+    m_sameRowsPass = true;
     rebuildRows();
 }
 
@@ -1631,13 +1634,14 @@ void GridView::setTotals(const QString& amountField, const QString& currencyFiel
 }
 
 void GridView::updateTotals() {
+    const bool sameRows = std::exchange(m_sameRowsPass, false);
     if (!m_totalsOn)
         return;
     std::vector<GridTotals::Range> ranges;
     ranges.reserve(m_groups.size());
     for (const Group& g : m_groups)
         ranges.push_back({g.first, g.count});
-    m_totals.compute(m_pass, m_rows, ranges);
+    m_totals.compute(m_pass, m_rows, ranges, !sameRows);
 }
 
 RowTotals GridView::groupTotals(const DataGrid::ViewRow& groupRow) const {

@@ -254,7 +254,8 @@ private:
     std::vector<std::int32_t> m_view;      // >= 0: index in m_rows; < 0: group -1 - value
 
     bool m_totalsOn = false;
-    GridTotals m_totals; // of m_rows and m_groups
+    bool m_sameRowsPass = false; // the next rebuildRows changes the order only: the view's totals stay
+    GridTotals m_totals;         // of m_rows and m_groups
 };
 
 // How many characters at the start of `shown` match `prefix`, letter case and diacritics aside (the
