@@ -26,12 +26,12 @@
 --    rejects the whole call with a message naming the workbook row, the column's header as the report
 --    writes it, and the value (its first 60 characters when longer); nothing is stored. A text that
 --    is not JSON, or JSON that is not an array of objects, is rejected likewise, and that takes
---    precedence over a refused value. The value is found in the pass that converts the rows, without a
---    subtransaction per value: the tests of rules 2 and 3 are made on the text and accept exactly what
---    the casts accept. An amount or a date-time of a shape not accepted raises the message at once; a
---    date-time of an accepted shape is cast at once (testing its fields costs more than the cast), and
---    should the cast refuse it (31.02.2026, 25:00) the first date-time failing the full test is
---    looked for, once, after the pass.
+--    precedence over a refused value. The value is found without a subtransaction per value: the
+--    tests of rules 2 and 3 are made on the text and accept exactly what the casts accept. The pass
+--    that converts the rows only makes the part of them that costs less than the cast: an amount
+--    holding a character no amount holds, or a date-time of a shape not accepted, raises the message
+--    at once; any other value is cast at once, and should the cast refuse it (1.234,50, 1e999,
+--    31.02.2026, 25:00) the first value failing the full test is looked for, once, after the pass.
 -- 5. No duplicates on re-import. A transaction's identity is its eleven report values as stored
 --    (null equal to null). A report may hold identical rows (two equal fee lines of one payment), so for
 --    each identity the call stores only the rows beyond the number of rows of that identity already
