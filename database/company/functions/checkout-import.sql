@@ -319,6 +319,7 @@ DECLARE
     vcolumn integer;
     vvalue text;
     vstate text;
+    vkind text;
 BEGIN
     -- Rule 5: a snapshot older than the lock would not see the rows stored by the call before.
     IF current_setting('transaction_isolation') <> 'read committed' THEN
@@ -409,19 +410,24 @@ BEGIN
             -- Rule 4, in one more pass: an element that is not an object, wherever it is, comes before
             -- any refused value. Then, unless the pass raised the message of a value of a refused shape
             -- (every value before it passed), the value that a cast refused: every value before it
-            -- passed its test and its cast, so the first value failing the full test is the one. A
-            -- cast error with no such value (a JSON number beyond jsonb's range, say) is raised as it is.
+            -- passed its test and its cast, so the first value failing the full test is the one, and
+            -- the error tells whose cast it was (an amount's: invalid text, out of range; a
+            -- date-time's: its own two), so only that kind of value is tested. A cast error with no
+            -- such value (a JSON number beyond jsonb's range, say) is raised as it is.
+            vkind := CASE WHEN vstate IN ('22P02', '22003') THEN 'amount'
+                          WHEN vstate IN ('22007', '22008') THEN 'date-time' END;
             SELECT o.n + 1, v.col, v.value INTO vrow, vcolumn, vvalue
               FROM (SELECT e.n, json_typeof(e.v) AS kind,
-                           CASE WHEN vstate <> 'BRK01' AND json_typeof(e.v) = 'object' THEN e.v::jsonb END AS x
+                           CASE WHEN vkind IS NOT NULL AND json_typeof(e.v) = 'object' THEN e.v::jsonb END AS x
                       FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
                     OFFSET 0) AS o
              CROSS JOIN LATERAL (VALUES (0, o.kind),
-                                        (6, o.x ->> 'holding_currency_amount'),
-                                        (9, o.x ->> 'requested_on_utc'),
-                                        (10, o.x ->> 'processed_on_utc')) AS v(col, value)
+                                        (6, CASE WHEN vkind = 'amount' THEN o.x ->> 'holding_currency_amount' END),
+                                        (9, CASE WHEN vkind = 'date-time' THEN o.x ->> 'requested_on_utc' END),
+                                        (10, CASE WHEN vkind = 'date-time' THEN o.x ->> 'processed_on_utc' END))
+                   AS v(col, value)
              WHERE CASE WHEN v.col = 0 THEN v.value <> 'object'
-                        WHEN vstate = 'BRK01' OR v.value = '' THEN false
+                        WHEN v.value IS NULL OR v.value = '' THEN false
                         WHEN v.col = 6 THEN NOT checkout_log_is_amount(v.value)
                         ELSE NOT checkout_log_is_timestamp(btrim(v.value))
                    END
