@@ -26,12 +26,12 @@
 --    rejects the whole call with a message naming the workbook row, the column's header as the report
 --    writes it, and the value (its first 60 characters when longer); nothing is stored. A text that
 --    is not JSON, or JSON that is not an array of objects, is rejected likewise, and that takes
---    precedence over a refused value. The value is found without a subtransaction per value: the
---    tests of rules 2 and 3 are made on the text and accept exactly what the casts accept. The pass
---    that converts the rows only makes the part of them that costs less than the cast: an amount
---    holding a character no amount holds, or a date-time of a shape not accepted, raises the message
---    at once; any other value is cast at once, and should the cast refuse it (1.234,50, 1e999,
---    31.02.2026, 25:00) the first value failing the full test is looked for, once, after the pass.
+--    precedence over a refused value. The value is found in the pass that converts the rows, without a
+--    subtransaction per value: the tests of rules 2 and 3 are made on the text and accept exactly what
+--    the casts accept. An amount or a date-time of a shape not accepted raises the message at once; a
+--    date-time of an accepted shape is cast at once (testing its fields costs more than the cast), and
+--    should the cast refuse it (31.02.2026, 25:00) the first date-time failing the full test is
+--    looked for, once, after the pass.
 -- 5. No duplicates on re-import. A transaction's identity is its eleven report values as stored
 --    (null equal to null). A report may hold identical rows (two equal fee lines of one payment), so for
 --    each identity the call stores only the rows beyond the number of rows of that identity already
@@ -163,10 +163,7 @@ AS $$
 $$;
 
 -- Rule 2: the amount of one text of workbook row prow, or null for an empty text; raises the message
--- of rule 4 for a text holding any character that no amount holds. A text of amount characters is
--- cast at once: the cast refuses what rule 2 refuses among such texts ("1.234,50", "1e999"), and
--- o_checkout_log_ins then finds the first refused value with checkout_log_is_amount (the full test
--- costs more than the cast, so the pass only tests the characters).
+-- of rule 4 for any other text.
 CREATE OR REPLACE FUNCTION checkout_log_amount(ptext text, prow bigint)
 RETURNS double precision
 LANGUAGE sql
@@ -174,7 +171,7 @@ STABLE
 AS $$
     SELECT CASE
         WHEN ptext IS NULL OR ptext = '' THEN NULL
-        WHEN btrim(ptext, '0123456789.,+-eE ') = '' THEN replace(ptext, ',', '.')::double precision
+        WHEN checkout_log_is_amount(ptext) THEN replace(ptext, ',', '.')::double precision
         ELSE checkout_log_bad_value(prow, 6, ptext)::double precision
     END
 $$;
@@ -319,7 +316,7 @@ DECLARE
     vcolumn integer;
     vvalue text;
     vstate text;
-    vkind text;
+    vmessage text;
 BEGIN
     -- Rule 5: a snapshot older than the lock would not see the rows stored by the call before.
     IF current_setting('transaction_isolation') <> 'read committed' THEN
@@ -343,11 +340,11 @@ BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('o_checkout_log_ins'));
 
     BEGIN
-        -- One pass over the report: each element is read as jsonb once, checked to be an object and
-        -- each of its values taken out once (the subqueries are kept apart by OFFSET 0, so that
-        -- nothing is computed again for every use; faster than json_to_recordset, which builds a hash
-        -- table per object); the values are tested and converted in row, then column order, and the
-        -- first value of a refused shape or non-object element raises its message.
+        -- One pass over the report: each element is read as jsonb once and each of its values taken
+        -- out once (the subqueries are kept apart by OFFSET 0, so that nothing is computed again for
+        -- every use; faster than json_to_recordset, which builds a hash table per object); the values
+        -- are tested and converted in row, then column order, and the first refused value or
+        -- non-object element raises its message.
         WITH report AS MATERIALIZED (
             SELECT nullif(r.action_type, '') AS action_type,
                    nullif(r.payment_id, '') AS payment_id,
@@ -368,12 +365,10 @@ BEGIN
                            o.x ->> 'requested_on_utc' AS requested_on_utc,
                            o.x ->> 'processed_on_utc' AS processed_on_utc,
                            o.x ->> 'compania_aeriana' AS compania_aeriana, o.x ->> 'nr_bilet' AS nr_bilet
-                      FROM (SELECT j.n,
-                                   CASE WHEN jsonb_typeof(j.x) = 'object' THEN j.x
-                                        ELSE checkout_log_not_an_object(j.n + 1, jsonb_typeof(j.x)) END AS x
-                              FROM (SELECT e.n, e.v::jsonb AS x
-                                      FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
-                                    OFFSET 0) AS j
+                      FROM (SELECT e.n,
+                                   CASE WHEN json_typeof(e.v) = 'object' THEN e.v::jsonb
+                                        ELSE checkout_log_not_an_object(e.n + 1, json_typeof(e.v)) END AS x
+                              FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
                             OFFSET 0) AS o
                     OFFSET 0) AS r
         ),
@@ -404,38 +399,30 @@ BEGIN
         SELECT * FROM (SELECT * FROM report EXCEPT ALL SELECT * FROM stored) AS added
          WHERE EXISTS (SELECT FROM stored);
     EXCEPTION
-        WHEN SQLSTATE 'BRK01' OR invalid_text_representation OR numeric_value_out_of_range
-             OR invalid_datetime_format OR datetime_field_overflow THEN
-            GET STACKED DIAGNOSTICS vstate = RETURNED_SQLSTATE;
-            -- Rule 4, in one more pass: an element that is not an object, wherever it is, comes before
-            -- any refused value. Then, unless the pass raised the message of a value of a refused shape
-            -- (every value before it passed), the value that a cast refused: every value before it
-            -- passed its test and its cast, so the first value failing the full test is the one, and
-            -- the error tells whose cast it was (an amount's: invalid text, out of range; a
-            -- date-time's: its own two), so only that kind of value is tested. A cast error with no
-            -- such value (a JSON number beyond jsonb's range, say) is raised as it is.
-            vkind := CASE WHEN vstate IN ('22P02', '22003') THEN 'amount'
-                          WHEN vstate IN ('22007', '22008') THEN 'date-time' END;
-            SELECT o.n + 1, v.col, v.value INTO vrow, vcolumn, vvalue
-              FROM (SELECT e.n, json_typeof(e.v) AS kind,
-                           CASE WHEN vkind IS NOT NULL AND json_typeof(e.v) = 'object' THEN e.v::jsonb END AS x
-                      FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
-                    OFFSET 0) AS o
-             CROSS JOIN LATERAL (VALUES (0, o.kind),
-                                        (6, CASE WHEN vkind = 'amount' THEN o.x ->> 'holding_currency_amount' END),
-                                        (9, CASE WHEN vkind = 'date-time' THEN o.x ->> 'requested_on_utc' END),
-                                        (10, CASE WHEN vkind = 'date-time' THEN o.x ->> 'processed_on_utc' END))
-                   AS v(col, value)
-             WHERE CASE WHEN v.col = 0 THEN v.value <> 'object'
-                        WHEN v.value IS NULL OR v.value = '' THEN false
-                        WHEN v.col = 6 THEN NOT checkout_log_is_amount(v.value)
-                        ELSE NOT checkout_log_is_timestamp(btrim(v.value))
-                   END
-             ORDER BY v.col <> 0, o.n, v.col
-             LIMIT 1;
-            IF vcolumn = 0 THEN
+        WHEN SQLSTATE 'BRK01' OR invalid_datetime_format OR datetime_field_overflow THEN
+            GET STACKED DIAGNOSTICS vstate = RETURNED_SQLSTATE, vmessage = MESSAGE_TEXT;
+            -- Rule 4: an element that is not an object comes before any refused value.
+            SELECT e.n + 1, json_typeof(e.v) INTO vrow, vvalue
+              FROM json_array_elements(vjson) WITH ORDINALITY AS e(v, n)
+             WHERE json_typeof(e.v) <> 'object'
+             ORDER BY e.n LIMIT 1;
+            IF vrow IS NOT NULL THEN
                 PERFORM checkout_log_not_an_object(vrow, vvalue);
-            ELSIF vrow IS NOT NULL THEN
+            END IF;
+            IF vstate = 'BRK01' THEN
+                RAISE EXCEPTION USING MESSAGE = vmessage, ERRCODE = 'BRK01';
+            END IF;
+            -- A date-time of an accepted shape that the cast refused. Every value before it passed,
+            -- amounts included (their test is exact), so the first date-time that fails the full test
+            -- is the one.
+            SELECT r.n + 1, v.col, v.value INTO vrow, vcolumn, vvalue
+              FROM ROWS FROM (json_to_recordset(vjson) AS (requested_on_utc text, processed_on_utc text))
+                   WITH ORDINALITY AS r(requested_on_utc, processed_on_utc, n)
+             CROSS JOIN LATERAL (VALUES (9, r.requested_on_utc), (10, r.processed_on_utc)) AS v(col, value)
+             WHERE v.value <> '' AND NOT checkout_log_is_timestamp(btrim(v.value))
+             ORDER BY r.n, v.col
+             LIMIT 1;
+            IF vrow IS NOT NULL THEN
                 PERFORM checkout_log_bad_value(vrow, vcolumn, vvalue);
             END IF;
             RAISE;
