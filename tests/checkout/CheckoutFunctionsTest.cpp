@@ -160,6 +160,19 @@ TEST_F(CheckoutFunctions, RejectsTheWholeReportAtTheFirstBadValue) {
          QStringLiteral(
              "Randul 2, coloana \"Holding Currency Amount\": valoarea \"NaN\" nu este o suma (un numar "
              "cu virgula sau punct zecimal). Nu s-a preluat nici un rand.")},
+        {"amount the cast refuses, before a later value of a refused shape",
+         jsonText({reportRow(QStringLiteral("p1")),
+                   reportRow(QStringLiteral("p2"), {{"holding_currency_amount", QStringLiteral("1e999")}}),
+                   reportRow(QStringLiteral("p3"), {{"holding_currency_amount", QStringLiteral("abc")}})}),
+         QStringLiteral(
+             "Randul 3, coloana \"Holding Currency Amount\": valoarea \"1e999\" nu este o suma (un "
+             "numar cu virgula sau punct zecimal). Nu s-a preluat nici un rand.")},
+        {"amount the cast refuses, after a date that does not exist in an earlier row",
+         jsonText({reportRow(QStringLiteral("p1"), {{"processed_on_utc", QStringLiteral("30.02.2026")}}),
+                   reportRow(QStringLiteral("p2"), {{"holding_currency_amount", QStringLiteral("1,5.3")}})}),
+         QStringLiteral(
+             "Randul 2, coloana \"Processed On UTC\": valoarea \"30.02.2026\" nu este o data si ora "
+             "(zz.ll.aaaa hh:mm:ss sau aaaa-ll-zz hh:mm:ss). Nu s-a preluat nici un rand.")},
         {"date that does not exist",
          jsonText({reportRow(QStringLiteral("p1"),
                              {{"requested_on_utc", QStringLiteral("31.02.2026 10:00:00")}})}),
