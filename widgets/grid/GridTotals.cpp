@@ -157,6 +157,7 @@ void GridTotals::prepare() {
     m_prepared = true;
     m_amount = nullptr;
     m_exact = true;
+    m_blocked = false;
     m_scale = 0;
     std::vector<RowAmount>().swap(m_row);
     std::vector<std::int64_t>().swap(m_packed);
@@ -196,6 +197,8 @@ void GridTotals::prepare() {
         if (!m_exact)
             m_scale = 0;
     }
+    // Whole numbers below 2^53 may be added 512 at a time in 64 bits (those of the doubles are).
+    bool small = true;
     if (m_exact) {
         for (std::size_t r = 0; r < n; ++r)
             m_row[r].units =
@@ -203,6 +206,9 @@ void GridTotals::prepare() {
                 : doubles
                     ? static_cast<std::int64_t>(std::llround(m_amount->number(r) * kPowersOfTen[m_scale]))
                     : m_amount->integer(r);
+        if (!doubles)
+            for (std::size_t r = 0; r < n && small; ++r)
+                small = m_row[r].units < (std::int64_t{1} << 53) && m_row[r].units > -(std::int64_t{1} << 53);
     }
 
     // The currencies: a bucket per text, numbered in the order of the texts; blank and null last.
@@ -251,7 +257,8 @@ void GridTotals::prepare() {
             row.bucket = row.bucket == kNone ? none : renumbered[row.bucket];
     }
     m_names.emplace_back(); // the rows without a currency
-    if (m_exact && m_names.size() <= kBlockedBuckets) {
+    m_blocked = m_exact && small && m_names.size() <= kBlockedBuckets;
+    if (m_blocked) {
         m_packed.resize(n);
         for (std::size_t r = 0; r < n; ++r)
             m_packed[r] =
@@ -364,7 +371,7 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
         if (rows.size() < n / 8) {
             for (std::uint32_t row : rows)
                 addRow(row, sums[m_row[row].bucket]);
-        } else if (m_exact && m_names.size() <= kBlockedBuckets) {
+        } else if (m_blocked) {
             addPassingRows(pass, sums);
         } else {
             for (std::size_t r = 0; r < n; ++r)

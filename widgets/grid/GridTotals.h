@@ -136,7 +136,8 @@ private:
     // Exact with at most kBlockedBuckets currencies: per row (units * 128) | (has << 6) | bucket, half
     // the memory a group's rows in their order (far apart in the table) are read from.
     std::vector<std::int64_t> m_packed;
-    struct PackedSums { // per currency; all zero between two groups
+    bool m_blocked = false; // exact, whole numbers below 2^53, at most kBlockedBuckets currencies
+    struct PackedSums {     // per currency; all zero between two groups
         std::int64_t partial[kBlockedBuckets] = {};
         std::uint32_t amounts[kBlockedBuckets] = {};
         WideSum wide[kBlockedBuckets];
