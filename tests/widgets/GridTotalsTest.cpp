@@ -6,6 +6,7 @@
 #include "widgets/Translations.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/DisplayText.h"
+#include "widgets/grid/GridView.h"
 #include "widgets/grid/HeaderMenu.h"
 #include "widgets/grid/LayoutStore.h"
 
@@ -405,4 +406,27 @@ TEST(GridFooter, RomanianTexts) {
                   QString::fromUtf8("Subsol cu totaluri"));
     }
     ui::installTranslations(QLocale::c());
+}
+
+// Whole numbers of an integer column as large as they come add without overflow, in the view and in
+// its groups.
+TEST(GridTotals, LargeIntegersDoNotOverflow) {
+    pg::ColumnTable table({pg::memoField(QStringLiteral("currency")),
+                           pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Integer)});
+    for (int i = 0; i < 4; ++i) {
+        table.column(0).appendText("RON");
+        table.column(1).appendInteger(std::int64_t{1} << 61);
+    }
+    ui::GridView view;
+    view.setColumns({{QStringLiteral("currency"), {}, 40, ui::DisplayFormat::Text},
+                     {QStringLiteral("amount"), {}, 90, ui::DisplayFormat::Amount}});
+    view.setTotals(QStringLiteral("amount"), QStringLiteral("currency"));
+    view.setTable(&table);
+    view.setGrouping({0});
+    ASSERT_EQ(view.totals().view().sums.size(), 1u);
+    EXPECT_FALSE(view.totals().view().sums.front().units.fitsInt64());
+    EXPECT_EQ(view.totals().view().sums.front().value(), 9223372036854775808.0);
+    const ui::RowTotals group = view.groupTotals(0);
+    ASSERT_EQ(group.sums.size(), 1u);
+    EXPECT_EQ(group.sums.front().value(), 9223372036854775808.0);
 }

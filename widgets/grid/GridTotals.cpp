@@ -5,8 +5,10 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -155,8 +157,10 @@ void GridTotals::prepare() {
     m_prepared = true;
     m_amount = nullptr;
     m_exact = true;
+    m_blocked = false;
     m_scale = 0;
     std::vector<RowAmount>().swap(m_row);
+    std::vector<std::int64_t>().swap(m_packed);
     m_names.clear();
     if (!m_table || m_amountField.isEmpty())
         return;
@@ -193,6 +197,8 @@ void GridTotals::prepare() {
         if (!m_exact)
             m_scale = 0;
     }
+    // Whole numbers below 2^53 may be added 512 at a time in 64 bits (those of the doubles are).
+    bool small = true;
     if (m_exact) {
         for (std::size_t r = 0; r < n; ++r)
             m_row[r].units =
@@ -200,6 +206,9 @@ void GridTotals::prepare() {
                 : doubles
                     ? static_cast<std::int64_t>(std::llround(m_amount->number(r) * kPowersOfTen[m_scale]))
                     : m_amount->integer(r);
+        if (!doubles)
+            for (std::size_t r = 0; r < n && small; ++r)
+                small = m_row[r].units < (std::int64_t{1} << 53) && m_row[r].units > -(std::int64_t{1} << 53);
     }
 
     // The currencies: a bucket per text, numbered in the order of the texts; blank and null last.
@@ -248,6 +257,48 @@ void GridTotals::prepare() {
             row.bucket = row.bucket == kNone ? none : renumbered[row.bucket];
     }
     m_names.emplace_back(); // the rows without a currency
+    m_blocked = m_exact && small && m_names.size() <= kBlockedBuckets;
+    if (m_blocked) {
+        m_packed.resize(n);
+        for (std::size_t r = 0; r < n; ++r)
+            m_packed[r] =
+                m_row[r].units * 128 | static_cast<std::int64_t>(m_row[r].has) << 6 | m_row[r].bucket;
+    }
+}
+
+// One group's rows [first, end) of `rows` into m_entries, from the packed words: each block of rows
+// adds into 64-bit sums per currency, which then go into the 128-bit ones.
+void GridTotals::addGroupPacked(const std::vector<std::uint32_t>& rows, std::size_t first, std::size_t end,
+                                PackedSums& sums) {
+    constexpr std::size_t kBlock = 512;
+    std::uint64_t used = 0; // a bit per currency met
+    const std::int64_t* packed = m_packed.data();
+    for (std::size_t i = first; i < end;) {
+        const std::size_t blockEnd = std::min(end, i + kBlock);
+        for (; i < blockEnd; ++i) {
+            const std::int64_t p = packed[rows[i]];
+            const auto b = static_cast<unsigned>(p & 63);
+            sums.partial[b] += p >> 7;
+            sums.amounts[b] += static_cast<std::uint32_t>((p >> 6) & 1);
+            used |= std::uint64_t{1} << b;
+        }
+        for (std::uint64_t bits = used; bits != 0; bits &= bits - 1) {
+            const int b = std::countr_zero(bits);
+            sums.wide[b].add(sums.partial[b]);
+            sums.partial[b] = 0;
+        }
+    }
+    for (std::uint64_t bits = used; bits != 0; bits &= bits - 1) {
+        const int b = std::countr_zero(bits);
+        if (sums.amounts[b] > 0) {
+            Accumulator total;
+            total.units = sums.wide[b];
+            total.amounts = sums.amounts[b];
+            m_entries.push_back({static_cast<std::uint32_t>(b), total});
+        }
+        sums.wide[b] = WideSum();
+        sums.amounts[b] = 0;
+    }
 }
 
 void GridTotals::addRow(std::uint32_t row, Accumulator& a) const {
@@ -320,7 +371,7 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
         if (rows.size() < n / 8) {
             for (std::uint32_t row : rows)
                 addRow(row, sums[m_row[row].bucket]);
-        } else if (m_exact && m_names.size() <= kBlockedBuckets) {
+        } else if (m_blocked) {
             addPassingRows(pass, sums);
         } else {
             for (std::size_t r = 0; r < n; ++r)
@@ -334,12 +385,17 @@ void GridTotals::compute(const std::vector<std::uint8_t>& pass, const std::vecto
     }
 
     // The groups: each over its own rows, the currencies it holds in their order.
+    const auto packedSums = !m_packed.empty() && !groups.empty() ? std::make_unique<PackedSums>() : nullptr;
     std::vector<std::uint32_t> touched;
     std::vector<std::uint8_t> seen(sums.size(), 0);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         m_groupBegin[g] = static_cast<std::uint32_t>(m_entries.size());
         const auto first = static_cast<std::size_t>(groups[g].first);
         const auto end = first + static_cast<std::size_t>(groups[g].count);
+        if (packedSums) {
+            addGroupPacked(rows, first, end, *packedSums);
+            continue;
+        }
         for (std::size_t i = first; i < end; ++i) {
             const std::uint32_t row = rows[i];
             const std::uint32_t b = m_row[row].bucket;

@@ -133,6 +133,17 @@ private:
         std::uint32_t has;    // 1 when it has an amount
     };
     std::vector<RowAmount> m_row;
+    // Exact with at most kBlockedBuckets currencies: per row (units * 128) | (has << 6) | bucket, half
+    // the memory a group's rows in their order (far apart in the table) are read from.
+    std::vector<std::int64_t> m_packed;
+    bool m_blocked = false; // exact, whole numbers below 2^53, at most kBlockedBuckets currencies
+    struct PackedSums {     // per currency; all zero between two groups
+        std::int64_t partial[kBlockedBuckets] = {};
+        std::uint32_t amounts[kBlockedBuckets] = {};
+        WideSum wide[kBlockedBuckets];
+    };
+    void addGroupPacked(const std::vector<std::uint32_t>& rows, std::size_t first, std::size_t end,
+                        PackedSums& sums);
     std::vector<std::string> m_names; // per bucket, in the order shown: the currency; the last: none
 
     RowTotals m_view;
