@@ -105,6 +105,14 @@ public:
     // sort, grouping or open groups changed meanwhile. The grid's former view goes to the copy.
     std::unique_ptr<GridView> prepareReload() const;
     void reload(GridView& prepared);
+    // Once shown, the grid ranks ahead, on a worker thread, the text columns that are slow to sort
+    // (see GridView::startBackgroundRanks); that thread reads the table's columns until the next
+    // setTable, reload or stopBackgroundWork, which stop it and wait for it. A table written in place,
+    // or freed before the grid, must be let go of first with one of these. Swapping the table's
+    // contents with other rows (as a query's refresh does) moves no column: the former columns are read
+    // until the reload that follows, and must live until then.
+    void stopBackgroundWork();
+    bool isBackgroundWorkPending() const; // the ranks are still being built or wait to be taken
     // The fields that identify a record across reloads, and the fields that must keep their values for
     // the place to be kept at all (the document whose lines the grid shows). Fields of the table; none:
     // the place is kept by position.
