@@ -92,7 +92,9 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
     EXPECT_EQ(exported.out, path("tranzactii.xlsx") + "\n");
     const auto workbook = brindlo::sheet::loadWorkbookFile(path("tranzactii.xlsx"));
     ASSERT_EQ(workbook->sheets.size(), 1u);
-    EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u);
+    // The header and the 36 transactions, then, after an empty row, the footer's totals: their count
+    // and the sums of their three currencies.
+    EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u + 1 + 1 + 3);
 }
 
 TEST_F(CliWork, ImportsAirlineInvoices) {
