@@ -180,6 +180,13 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
     std::printf("%-48s grid %9.1f ms   background ranks %7.1f ms   first open cold %6.1f ms   lines %d\n",
                 "value list payment_id, shown grid ranked ahead", afterBackground, ranked, coldPaymentId,
                 lines);
+    // What a reload waits for when the rows change while the ranks are being built.
+    shown->reload();
+    QThread::msleep(100);
+    const bool running = shown->isBackgroundWorkPending();
+    const double stop = millis([&] { shown->stopBackgroundWork(); });
+    std::printf("%-48s grid %9.1f ms   (a build %s)\n", "stop the background ranks 100 ms in", stop,
+                running ? "under way" : "already over");
 }
 
 int show(std::size_t rows, const char* picture) {

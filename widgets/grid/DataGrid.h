@@ -7,7 +7,8 @@
 // The grid reads the table in place and never changes it: filtering, sorting and grouping act on the
 // view only, a flat vector of data rows and group rows over the table's rows. Display texts and sort
 // keys are worked out per column when first needed and kept until the table is reloaded, so that a
-// keystroke in the filter row, a sort or a grouping stays quick on a million rows.
+// keystroke in the filter row, a sort or a grouping stays quick on a million rows; those of the text
+// columns slowest to sort are worked out ahead on a worker thread once the grid is shown.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
 #include "widgets/grid/FilterExpression.h"
