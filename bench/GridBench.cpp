@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,9 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
 // requested_on_utc (the time of each keystroke that completes a range, the last one the expression
 // whole), against a "contains" keystroke on the same grid in the same run; the value lists of
 // payment_id (a value per row) and action_type opened and drawn, with the column's ranks built
-// beforehand (as after a sort or a grouping) and without.
+// beforehand (as after a sort or a grouping) and without; then that of payment_id on a grid shown
+// and left to rank its costly text columns in the background (events processed until it is done),
+// with the time that took.
 void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
     constexpr int kAmount = 6;
     auto freshGrid = [&] {
@@ -158,6 +161,7 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
         QApplication::processEvents();
         return std::pair{ms, lines};
     };
+    double coldPaymentId = 0;
     for (const auto& [column, name] :
          {std::pair{kPaymentId, "payment_id"}, std::pair{kActionType, "action_type"}}) {
         auto cold = freshGrid();
@@ -166,7 +170,29 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
         const std::string what = std::string("value list ") + name + ", open and drawn";
         std::printf("%-48s grid %9.1f ms   ranks built before %6.1f ms   /reference %5.2f   lines %d\n",
                     what.c_str(), first, again, again / reference, lines);
+        if (column == kPaymentId)
+            coldPaymentId = first;
     }
+    auto shown = freshGrid();
+    QElapsedTimer background;
+    background.start();
+    shown->show(); // starts ranking the costly text columns on a worker thread
+    while (shown->isBackgroundWorkPending()) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+    const double ranked = static_cast<double>(background.nsecsElapsed()) / 1e6;
+    const auto [afterBackground, lines] = openList(*shown, kPaymentId);
+    std::printf("%-48s grid %9.1f ms   background ranks %7.1f ms   first open cold %6.1f ms   lines %d\n",
+                "value list payment_id, shown grid ranked ahead", afterBackground, ranked, coldPaymentId,
+                lines);
+    // What a reload waits for when the rows change while the ranks are being built.
+    shown->reload();
+    QThread::msleep(100);
+    const bool running = shown->isBackgroundWorkPending();
+    const double stop = millis([&] { shown->stopBackgroundWork(); });
+    std::printf("%-48s grid %9.1f ms   (a build %s)\n", "stop the background ranks 100 ms in", stop,
+                running ? "under way" : "already over");
 }
 
 // Incremental search and the preview line, against a filter keystroke on the same column in the same

@@ -162,6 +162,9 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
 TfCheckoutLog::~TfCheckoutLog() {
     // A command still running is cancelled and waited for before anything it uses goes away.
     delete m_commands;
+    // The grids outlive the rows they show (children go last): they let go of them now.
+    ui->cxGrid1->stopBackgroundWork();
+    ui->cxGrid2->stopBackgroundWork();
     // From here on no dataset may reach the controls being destroyed.
     for (Query* query : {&m_data->dsLogCheckout(), &m_data->dsDocFinanciar(), &m_data->dsDocComercial(),
                          &m_data->dsDocPozComercial()})

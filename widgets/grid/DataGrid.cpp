@@ -22,8 +22,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QToolButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -152,6 +152,19 @@ struct DataGrid::Private {
             footer->setText(q->footerText());
         table->verticalHeader()->viewport()->update();
         table->viewport()->update();
+        rankAhead();
+    }
+
+    // Once the grid shows a table, the text columns slow to rank are ranked on a worker thread, so that
+    // the first sort, grouping or value list on them does not wait for it.
+    void rankAhead() {
+        if (!q->isVisible())
+            return;
+        view.startBackgroundRanks([this] {
+            // On the worker: the ranks are taken on the grid's thread (not at all once it is gone).
+            QMetaObject::invokeMethod(
+                q, [this] { view.adoptBackgroundRanks(); }, Qt::QueuedConnection);
+        });
     }
 
     void endSearch() {
@@ -1029,6 +1042,15 @@ void DataGrid::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (d->table->currentIndex().isValid())
         d->table->scrollTo(d->table->currentIndex());
+    d->rankAhead();
+}
+
+void DataGrid::stopBackgroundWork() {
+    d->view.stopBackgroundRanks();
+}
+
+bool DataGrid::isBackgroundWorkPending() const {
+    return d->view.backgroundRanksPending();
 }
 
 } // namespace brindlo::ui

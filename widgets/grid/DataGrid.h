@@ -7,7 +7,8 @@
 // The grid reads the table in place and never changes it: filtering, sorting and grouping act on the
 // view only, a flat vector of data rows and group rows over the table's rows. Display texts and sort
 // keys are worked out per column when first needed and kept until the table is reloaded, so that a
-// keystroke in the filter row, a sort or a grouping stays quick on a million rows.
+// keystroke in the filter row, a sort or a grouping stays quick on a million rows; those of the text
+// columns slowest to sort are worked out ahead on a worker thread once the grid is shown.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
 #include "widgets/grid/FilterExpression.h"
@@ -105,6 +106,14 @@ public:
     // sort, grouping or open groups changed meanwhile. The grid's former view goes to the copy.
     std::unique_ptr<GridView> prepareReload() const;
     void reload(GridView& prepared);
+    // Once shown, the grid ranks ahead, on a worker thread, the text columns that are slow to sort
+    // (see GridView::startBackgroundRanks); that thread reads the table's columns until the next
+    // setTable, reload or stopBackgroundWork, which stop it and wait for it. A table written in place,
+    // or freed before the grid, must be let go of first with one of these. Swapping the table's
+    // contents with other rows (as a query's refresh does) moves no column: the former columns are read
+    // until the reload that follows, and must live until then.
+    void stopBackgroundWork();
+    bool isBackgroundWorkPending() const; // the ranks are still being built or wait to be taken
     // The fields that identify a record across reloads, and the fields that must keep their values for
     // the place to be kept at all (the document whose lines the grid shows). Fields of the table; none:
     // the place is kept by position.

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -343,6 +347,39 @@ void markMatches(const FoldedTexts& f, std::string_view pattern, std::uint8_t* p
     }
 }
 
+// Thrown out of a ranking stopped from another thread.
+struct RanksStopped {};
+
+void checkStop(const std::atomic<bool>* stop) {
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw RanksStopped{};
+}
+
+// Calls checkStop every few thousand times it is called, for loops and comparisons too quick to look
+// at an atomic each time.
+class StopCheck {
+public:
+    explicit StopCheck(const std::atomic<bool>* stop) : m_stop(stop) {}
+    void operator()() {
+        if (m_stop && (++m_calls & 0xFFF) == 0)
+            checkStop(m_stop);
+    }
+
+private:
+    const std::atomic<bool>* m_stop;
+    std::uint32_t m_calls = 0;
+};
+
+// Whether the first of these rows of a text column hold many distinct texts (more than a quarter),
+// as an id does; a column that repeats a few texts (an airline, a currency) is ranked once per text.
+bool manyDistinctTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows) {
+    std::unordered_set<std::string_view> sample;
+    const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
+    for (std::size_t i = 0; i < sampled; ++i)
+        sample.insert(column.text(rows[i]));
+    return sample.size() * 4 > sampled;
+}
+
 // The first eight bytes of a text as a number that orders as the bytes do.
 std::uint64_t prefixKey(std::string_view text) {
     std::uint64_t key = 0;
@@ -354,7 +391,8 @@ std::uint64_t prefixKey(std::string_view text) {
 // Sorts rows by their texts in byte order: on an eight-byte prefix after what every text has in
 // common ("pay_" of every payment id), then whole where the prefixes tie.
 void sortByBytes(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last,
-                 const FoldedTexts& f) {
+                 const FoldedTexts& f, const std::atomic<bool>* stop = nullptr) {
+    StopCheck check(stop);
     if (first == last)
         return;
     std::size_t common = f.at(*first).size();
@@ -370,7 +408,10 @@ void sortByBytes(std::vector<std::uint32_t>::iterator first, std::vector<std::ui
     keyed.reserve(static_cast<std::size_t>(last - first));
     for (auto it = first; it != last; ++it)
         keyed.emplace_back(prefixKey(f.at(*it).substr(common)), *it);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [&check](const auto& a, const auto& b) {
+        check();
+        return a.first < b.first;
+    });
     for (std::size_t i = 0; i < keyed.size();) {
         std::size_t j = i + 1;
         while (j < keyed.size() && keyed[j].first == keyed[i].first)
@@ -378,7 +419,10 @@ void sortByBytes(std::vector<std::uint32_t>::iterator first, std::vector<std::ui
         if (j - i > 1 && f.at(keyed[i].second).size() >= common + 8)
             std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
                       keyed.begin() + static_cast<std::ptrdiff_t>(j),
-                      [&f](const auto& a, const auto& b) { return f.at(a.second) < f.at(b.second); });
+                      [&f, &check](const auto& a, const auto& b) {
+                          check();
+                          return f.at(a.second) < f.at(b.second);
+                      });
         i = j;
     }
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -420,7 +464,181 @@ std::uint32_t assignRanks(const std::vector<std::uint32_t>& sorted, std::vector<
 GridView::GridView() : m_settings(platform::systemRegionalSettings()) {
     useSortLocale(QLocale());
 }
-GridView::~GridView() = default;
+// The worker thread of startBackgroundRanks and what it shares with the view's thread.
+class GridView::RankWorker {
+public:
+    struct Job {
+        int gridColumn;
+        const pg::Column* column;
+    };
+    struct Result {
+        int gridColumn;
+        const pg::Column* column;
+        std::vector<std::uint32_t> rank;
+        std::uint32_t distinct;
+    };
+
+    // What the ranks are built for, taken on the view's thread; read-only while the thread runs.
+    const pg::ColumnTable* table = nullptr;
+    const pg::Column* firstColumn = nullptr;
+    std::size_t rows = 0;
+    QLocale locale;
+    QCollator collator; // the worker's own, used by it alone
+    AsciiWeights weights;
+    std::function<void()> ready;
+
+    std::mutex mutex; // guards what follows
+    std::condition_variable changed;
+    std::deque<Job> queue;
+    int current = -1; // the grid column being built, -1 when none
+    bool finished = false;
+    std::vector<Result> results;
+
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    ~RankWorker() {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void start() {
+        thread = std::thread([this] { run(); });
+    }
+
+private:
+    void run() {
+        for (;;) {
+            Job job{};
+            bool done = false;
+            {
+                const std::lock_guard lock(mutex);
+                if (queue.empty() || stop) {
+                    finished = true;
+                    done = true;
+                } else {
+                    job = queue.front();
+                    queue.pop_front();
+                    current = job.gridColumn;
+                }
+            }
+            if (done)
+                break;
+            Result result{job.gridColumn, job.column, {}, 0};
+            bool built = true;
+            try {
+                result.rank.assign(rows, 0);
+                result.distinct = collatedRanks(*job.column, rows, {collator, weights, &stop}, result.rank);
+            } catch (...) { // stopped, or out of memory: the view builds the column when it needs it
+                built = false;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                if (built)
+                    results.push_back(std::move(result));
+                current = -1;
+            }
+            changed.notify_all();
+            if (built && ready)
+                ready();
+        }
+        changed.notify_all();
+        if (!stop && ready)
+            ready(); // the view may now let the worker go
+    }
+};
+
+GridView::~GridView() {
+    stopBackgroundRanks();
+}
+
+void GridView::startBackgroundRanks(std::function<void()> ready) {
+    if (m_backgroundStarted || m_rankWorker || m_codePointOrder || !m_table)
+        return;
+    m_backgroundStarted = true;
+    // Below this many rows a column is ranked in a few milliseconds when needed.
+    constexpr std::size_t kBackgroundRows = 20'000;
+    const std::size_t n = rowCountOfTable();
+    if (n < kBackgroundRows)
+        return;
+    auto worker = std::make_unique<RankWorker>();
+    for (int c = 0; c < columnCount(); ++c) {
+        const pg::Column* column = columnData(c);
+        const ColumnCache& cache = m_cache[static_cast<std::size_t>(c)];
+        if (!column || column->kind() != FieldKind::Text || cache.rank.size() == n)
+            continue;
+        std::vector<std::uint32_t> rows;
+        for (std::uint32_t row = 0; row < n && rows.size() < 4096; ++row)
+            if (!column->isNull(row))
+                rows.push_back(row);
+        if (manyDistinctTexts(*column, rows))
+            worker->queue.push_back({c, column});
+    }
+    if (worker->queue.empty())
+        return;
+    worker->table = m_table;
+    worker->firstColumn = m_firstColumn;
+    worker->rows = n;
+    worker->locale = m_collator.locale();
+    worker->collator = QCollator(worker->locale);
+    worker->collator.setCaseSensitivity(m_collator.caseSensitivity());
+    worker->weights = asciiWeights();
+    worker->ready = std::move(ready);
+    worker->start();
+    m_rankWorker = std::move(worker);
+}
+
+void GridView::adoptBackgroundRanks() {
+    if (!m_rankWorker)
+        return;
+    RankWorker& worker = *m_rankWorker;
+    std::vector<RankWorker::Result> results;
+    bool finished = false;
+    {
+        const std::lock_guard lock(worker.mutex);
+        results.swap(worker.results);
+        finished = worker.finished;
+    }
+    const std::size_t n = rowCountOfTable();
+    const bool same = worker.table == m_table && worker.firstColumn == m_firstColumn && worker.rows == n &&
+                      worker.locale == m_collator.locale() && !m_codePointOrder;
+    for (RankWorker::Result& r : results) {
+        ColumnCache& cache = m_cache[static_cast<std::size_t>(r.gridColumn)];
+        if (!same || columnData(r.gridColumn) != r.column || cache.rank.size() == n)
+            continue;
+        cache.rank = std::move(r.rank);
+        cache.distinct = std::max<std::uint32_t>(r.distinct, 1);
+    }
+    if (finished)
+        m_rankWorker.reset(); // joins a thread that has ended
+}
+
+bool GridView::takeBackgroundRanks(int gridColumn) {
+    {
+        RankWorker& worker = *m_rankWorker;
+        std::unique_lock lock(worker.mutex);
+        std::erase_if(worker.queue,
+                      [gridColumn](const RankWorker::Job& job) { return job.gridColumn == gridColumn; });
+        worker.changed.wait(lock, [&] { return worker.current != gridColumn; });
+    }
+    adoptBackgroundRanks();
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
+    return cache.rank.size() == rowCountOfTable() && cache.distinct > 0;
+}
+
+void GridView::stopBackgroundRanks() {
+    m_rankWorker.reset(); // stops the thread and waits for it
+}
+
+bool GridView::backgroundRanksPending() const {
+    return m_rankWorker != nullptr;
+}
+
+bool GridView::hasRanks(int gridColumn) const {
+    const ColumnCache& cache = m_cache.at(static_cast<std::size_t>(gridColumn));
+    return cache.rank.size() == rowCountOfTable() && (cache.distinct > 0 || cache.rank.empty());
+}
 
 std::size_t GridView::rowCountOfTable() const {
     return m_table ? m_table->rowCount() : 0;
@@ -475,6 +693,8 @@ void GridView::resolveColumns() {
 }
 
 void GridView::dropCaches() {
+    stopBackgroundRanks();
+    m_backgroundStarted = false;
     for (ColumnCache& c : m_cache) {
         c.foldedBuilt = false;
         c.folded = FoldedTexts();
@@ -536,6 +756,9 @@ bool GridView::adoptReload(GridView& prepared) {
     std::vector<int> fieldOf = fieldsInTable();
     if (prepared.m_fieldOf != fieldOf)
         return false;
+    // The ranks being built read the former rows, which are freed once the copy is taken.
+    stopBackgroundRanks();
+    m_backgroundStarted = false;
     m_fieldOf = std::move(fieldOf);
     m_firstColumn = first;
     m_builtRows = prepared.m_builtRows;
@@ -645,36 +868,32 @@ const GridView::AsciiWeights& GridView::asciiWeights() {
     return *m_asciiWeights;
 }
 
-std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank) {
-    const std::size_t n = rowCountOfTable();
+std::uint32_t GridView::collatedRanks(const pg::Column& column, std::size_t n, const Collation& collation,
+                                      std::vector<std::uint32_t>& rank) {
     std::vector<std::uint32_t> rows; // the rows to rank: every row with a value, or one per distinct text
     rows.reserve(n);
     bool nulls = false;
     for (std::uint32_t row = 0; row < n; ++row)
         column.isNull(row) ? void(nulls = true) : rows.push_back(row);
-    // A column that repeats a few texts (an airline, a currency) ranks each distinct text once: when
-    // the first rows hold few distinct texts, the texts are gathered first.
+    checkStop(collation.stop);
+    // A column that repeats a few texts ranks each distinct text once: the texts are gathered first.
     std::vector<std::uint32_t> textOf; // per row of the table: its distinct text, with `distinctRows`
     std::vector<std::uint32_t> distinctRows;
-    {
-        std::unordered_set<std::string_view> sample;
-        const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
-        for (std::size_t i = 0; i < sampled; ++i)
-            sample.insert(column.text(rows[i]));
-        if (sample.size() * 4 <= sampled) {
-            std::unordered_map<std::string_view, std::uint32_t> indexOf;
-            textOf.assign(n, 0);
-            for (const std::uint32_t row : rows) {
-                const auto [it, added] =
-                    indexOf.try_emplace(column.text(row), static_cast<std::uint32_t>(distinctRows.size()));
-                if (added)
-                    distinctRows.push_back(row);
-                textOf[row] = it->second;
-            }
-            rows.swap(distinctRows);
+    if (!manyDistinctTexts(column, rows)) {
+        StopCheck check(collation.stop);
+        std::unordered_map<std::string_view, std::uint32_t> indexOf;
+        textOf.assign(n, 0);
+        for (const std::uint32_t row : rows) {
+            check();
+            const auto [it, added] =
+                indexOf.try_emplace(column.text(row), static_cast<std::uint32_t>(distinctRows.size()));
+            if (added)
+                distinctRows.push_back(row);
+            textOf[row] = it->second;
         }
+        rows.swap(distinctRows);
     }
-    const std::uint32_t count = rankTexts(column, rows, rank, nulls ? 1 : 0);
+    const std::uint32_t count = rankTexts(column, rows, collation, rank, nulls ? 1 : 0);
     if (!textOf.empty()) // rows holds one row per distinct text: every other row takes its rank
         for (std::uint32_t row = 0; row < n; ++row)
             if (!column.isNull(row))
@@ -683,8 +902,11 @@ std::uint32_t GridView::collatedRanks(const pg::Column& column, std::vector<std:
 }
 
 std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
-                                  std::vector<std::uint32_t>& rank, std::uint32_t first) {
-    const AsciiWeights& weights = asciiWeights();
+                                  const Collation& collation, std::vector<std::uint32_t>& rank,
+                                  std::uint32_t first) {
+    const AsciiWeights& weights = collation.weights;
+    const QCollator& collator = collation.collator;
+    StopCheck check(collation.stop);
     // An ASCII text becomes the sequence of its characters' weights, compared as bytes; the other
     // texts go to the collator, each distinct text once.
     bool columnAscii = true, capital = false;
@@ -693,6 +915,7 @@ std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<st
     FoldedTexts keys; // per entry of asciiRows
     std::size_t keyLength = 0;
     for (const std::uint32_t row : rows) {
+        check();
         if (weights.valid && (columnAscii || isAscii(column.text(row)))) {
             asciiRows.push_back(row);
             keyLength += column.text(row).size();
@@ -704,6 +927,7 @@ std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<st
     keys.ownEnds.resize(asciiRows.size());
     char* out = keys.ownBytes.data();
     for (std::size_t k = 0; k < asciiRows.size(); ++k) {
+        check();
         for (const char ch : column.text(asciiRows[k]))
             if (const std::uint8_t w = weights.weight[static_cast<unsigned char>(ch)])
                 *out++ = static_cast<char>(w);
@@ -713,7 +937,8 @@ std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<st
     keys.useOwn();
     std::vector<std::uint32_t> asciiOrder(asciiRows.size()); // indexes into asciiRows
     std::iota(asciiOrder.begin(), asciiOrder.end(), 0u);
-    sortByBytes(asciiOrder.begin(), asciiOrder.end(), keys);
+    sortByBytes(asciiOrder.begin(), asciiOrder.end(), keys, collation.stop);
+    checkStop(collation.stop);
     std::vector<std::size_t> groupStart; // runs of equal keys in asciiOrder
     for (std::size_t i = 0; i < asciiOrder.size(); ++i)
         if (i == 0 || keys.at(asciiOrder[i]) != keys.at(asciiOrder[i - 1]))
@@ -733,8 +958,10 @@ std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<st
     }
     std::vector<std::uint32_t> byCollation(texts.size());
     std::iota(byCollation.begin(), byCollation.end(), 0u);
-    std::sort(byCollation.begin(), byCollation.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return m_collator.compare(texts[a], texts[b]) < 0; });
+    std::sort(byCollation.begin(), byCollation.end(), [&](std::uint32_t a, std::uint32_t b) {
+        checkStop(collation.stop);
+        return collator.compare(texts[a], texts[b]) < 0;
+    });
 
     // Both in one order: each run of equal other texts goes before the first ASCII group that does
     // not sort before it, and shares its rank when they are equal.
@@ -750,24 +977,25 @@ std::uint32_t GridView::rankTexts(const pg::Column& column, const std::vector<st
     std::vector<std::uint32_t> rankOfText(texts.size());
     std::size_t g = 0;
     for (std::size_t i = 0; i < byCollation.size();) {
+        checkStop(collation.stop);
         const QString& text = texts[byCollation[i]];
         std::size_t low = g, high = groups;
         while (low < high) {
             const std::size_t middle = low + (high - low) / 2;
-            if (m_collator.compare(asciiText(middle), text) < 0)
+            if (collator.compare(asciiText(middle), text) < 0)
                 low = middle + 1;
             else
                 high = middle;
         }
         for (; g < low; ++g)
             rankGroup(g, r++);
-        if (g < groups && m_collator.compare(asciiText(g), text) == 0)
+        if (g < groups && collator.compare(asciiText(g), text) == 0)
             rankGroup(g++, r);
         std::size_t j = i;
         do
             rankOfText[byCollation[j++]] = r;
         while (j < byCollation.size() &&
-               m_collator.compare(texts[byCollation[j - 1]], texts[byCollation[j]]) == 0);
+               collator.compare(texts[byCollation[j - 1]], texts[byCollation[j]]) == 0);
         ++r;
         i = j;
     }
@@ -782,6 +1010,8 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
     ColumnCache& cache = m_cache[static_cast<std::size_t>(gridColumn)];
     const std::size_t n = rowCountOfTable();
     if (cache.rank.size() == n && (n == 0 || cache.distinct > 0))
+        return cache.rank;
+    if (m_rankWorker && takeBackgroundRanks(gridColumn))
         return cache.rank;
     cache.rank.assign(n, 0);
     const pg::Column* column = columnData(gridColumn);
@@ -805,7 +1035,7 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
     switch (column->kind()) {
     case FieldKind::Text:
         if (!m_codePointOrder) {
-            cache.distinct = collatedRanks(*column, cache.rank);
+            cache.distinct = collatedRanks(*column, n, {m_collator, asciiWeights()}, cache.rank);
             break;
         }
         [[fallthrough]];

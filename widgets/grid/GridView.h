@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,6 +79,24 @@ public:
     std::unique_ptr<GridView> prepareReload() const;
     void buildOver(const pg::ColumnTable* table);
     bool adoptReload(GridView& prepared);
+
+    // The ranks of the text columns that are slow to rank (a large table, many distinct texts) built
+    // ahead on a worker thread, one column at a time, from what they need taken now: the table's
+    // columns, a collator of their own and the ASCII weights. Nothing is started a second time until
+    // the caches are dropped, nor under the C locale. `ready` is called on the worker after each column;
+    // the view's thread then takes the ranks with adoptBackgroundRanks, which keeps them only while the
+    // table and the sort locale are the ones they were built for. A column needed before then is waited
+    // for when its build is under way, or built at once and taken off the worker's list.
+    // Whatever drops the caches (a reload, another table, columns, locale or regional settings),
+    // adoptReload and the destructor stop the worker and wait for it first: the table must not be
+    // written in place nor freed before one of these or stopBackgroundRanks has returned.
+    void startBackgroundRanks(std::function<void()> ready);
+    void adoptBackgroundRanks();
+    void stopBackgroundRanks();
+    // Whether a column's ranks are still being built in the background or wait to be taken.
+    bool backgroundRanksPending() const;
+    // Whether the view holds the column's ranks (built here or taken from the background).
+    bool hasRanks(int gridColumn) const;
 
     // The table column that a grid column shows, nullptr when the table has no such field.
     const pg::Column* columnData(int gridColumn) const;
@@ -190,11 +209,6 @@ private:
     const FoldedTexts& folded(int gridColumn);
     RowTest rowTest(int gridColumn); // a test of rows against the column's filter
     const std::vector<std::uint32_t>& ranks(int gridColumn);
-    // Ranks of a text column in the collation (nulls 0); returns the number of ranks.
-    std::uint32_t collatedRanks(const pg::Column& column, std::vector<std::uint32_t>& rank);
-    // Ranks from `first` on for these rows of a text column, in the collation.
-    std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
-                            std::vector<std::uint32_t>& rank, std::uint32_t first);
     // Per ASCII character its weight in the collation (0: ignored), when the collation orders ASCII
     // texts as the sequences of their characters' weights; found once per locale.
     struct AsciiWeights {
@@ -202,6 +216,24 @@ private:
         std::array<std::uint8_t, 128> weight{};
     };
     const AsciiWeights& asciiWeights();
+    // What ranking a text column in the collation reads besides the column: the collator (used by one
+    // thread at a time), its ASCII weights, and a flag that, once set, ends the work by throwing
+    // RanksStopped (nullptr: never).
+    struct Collation {
+        const QCollator& collator;
+        const AsciiWeights& weights;
+        const std::atomic<bool>* stop = nullptr;
+    };
+    // Ranks of the first `rows` rows of a text column in the collation (nulls 0); returns the number
+    // of ranks. Reads nothing of the view: it may run on any thread.
+    static std::uint32_t collatedRanks(const pg::Column& column, std::size_t rows, const Collation& collation,
+                                       std::vector<std::uint32_t>& rank);
+    // Ranks from `first` on for these rows of a text column, in the collation.
+    static std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
+                                   const Collation& collation, std::vector<std::uint32_t>& rank,
+                                   std::uint32_t first);
+    class RankWorker;
+    bool takeBackgroundRanks(int gridColumn); // true when the column's ranks are now built
     void useSortLocale(const QLocale& locale);
     std::vector<int> fieldsInTable() const; // per grid column its table column, -1 when none
     void resolveColumns();
@@ -256,6 +288,9 @@ private:
     bool m_totalsOn = false;
     bool m_sameRowsPass = false; // the next rebuildRows changes the order only: the view's totals stay
     GridTotals m_totals;         // of m_rows and m_groups
+
+    bool m_backgroundStarted = false; // since the caches were last dropped
+    std::unique_ptr<RankWorker> m_rankWorker;
 };
 
 // How many characters at the start of `shown` match `prefix`, letter case and diacritics aside (the
