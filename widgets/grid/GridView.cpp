@@ -372,6 +372,51 @@ private:
 
 // Whether the first of these rows of a text column hold many distinct texts (more than a quarter),
 // as an id does; a column that repeats a few texts (an airline, a currency) is ranked once per text.
+// Numbers the distinct texts of a column in the order they are first met. An open-addressing table of
+// hashes and numbers: for a column of a few texts it stays in the cache, where a node-based map would
+// chase a pointer per row.
+class TextNumbering {
+public:
+    // The text's number, and whether the text was new.
+    std::pair<std::uint32_t, bool> add(std::string_view text) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(text);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (slot.number == 0) {
+                m_texts.push_back(text);
+                slot = {hash, static_cast<std::uint32_t>(m_texts.size())};
+                if (m_texts.size() * 2 > m_slots.size())
+                    grow();
+                return {static_cast<std::uint32_t>(m_texts.size() - 1), true};
+            }
+            if (slot.hash == hash && m_texts[slot.number - 1] == text)
+                return {slot.number - 1, false};
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t number = 0; // 1 + the text's number; 0: empty
+    };
+    void grow() {
+        std::vector<Slot> wider(m_slots.size() * 2);
+        m_mask = wider.size() - 1;
+        for (const Slot& slot : m_slots)
+            if (slot.number != 0) {
+                std::size_t i = slot.hash & m_mask;
+                while (wider[i].number != 0)
+                    i = (i + 1) & m_mask;
+                wider[i] = slot;
+            }
+        m_slots.swap(wider);
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(64);
+    std::size_t m_mask = 63;
+    std::vector<std::string_view> m_texts;
+};
+
 bool manyDistinctTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows) {
     std::unordered_set<std::string_view> sample;
     const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
@@ -881,15 +926,14 @@ std::uint32_t GridView::collatedRanks(const pg::Column& column, std::size_t n, c
     std::vector<std::uint32_t> distinctRows;
     if (!manyDistinctTexts(column, rows)) {
         StopCheck check(collation.stop);
-        std::unordered_map<std::string_view, std::uint32_t> indexOf;
+        TextNumbering numbering;
         textOf.assign(n, 0);
         for (const std::uint32_t row : rows) {
             check();
-            const auto [it, added] =
-                indexOf.try_emplace(column.text(row), static_cast<std::uint32_t>(distinctRows.size()));
+            const auto [number, added] = numbering.add(column.text(row));
             if (added)
                 distinctRows.push_back(row);
-            textOf[row] = it->second;
+            textOf[row] = number;
         }
         rows.swap(distinctRows);
     }
