@@ -1,6 +1,7 @@
 // The ranks of a large text column built ahead on a worker thread: the same as those built when
 // needed, never taken for other rows, and a value list opened while they are being built is right.
 #include "pg/Fields.h"
+#include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridView.h"
 #include "widgets/grid/ValueListPopup.h"
@@ -57,20 +58,13 @@ void setUp(ui::GridView& view, const pg::ColumnTable& table) {
     view.setTable(&table);
 }
 
-std::vector<int> records(const ui::GridView& view) {
-    std::vector<int> out;
-    for (int i = 0; i < view.dataRowCount(); ++i)
-        out.push_back(view.recordAtDataRow(i));
-    return out;
-}
-
 // The rows sorted by the column, worked out by a view that builds its ranks when it needs them.
 std::vector<int> sortedAtOnce(const pg::ColumnTable& table) {
     ui::GridView view;
     setUp(view, table);
     view.setSort(Texts::Payment, Qt::AscendingOrder);
     EXPECT_FALSE(view.backgroundRanksPending());
-    return records(view);
+    return test::recordsOf(view);
 }
 
 // Takes the background ranks as they come, until none is left to build.
@@ -95,7 +89,7 @@ TEST(BackgroundRanks, EqualTheRanksBuiltWhenNeededAndFollowTheCollation) {
     EXPECT_FALSE(view.hasRanks(Texts::Kind)); // a few repeated texts: quick to rank when needed
 
     view.setSort(Texts::Payment, Qt::AscendingOrder);
-    const std::vector<int> sorted = records(view);
+    const std::vector<int> sorted = test::recordsOf(view);
     EXPECT_EQ(sorted, sortedAtOnce(t.table));
     // Checked against the collator itself: nulls first, then every neighbour in order.
     QCollator collator(kRomanian);
@@ -142,7 +136,7 @@ TEST(BackgroundRanks, AReloadWhileTheyAreBuiltOrWaitToBeTakenNeverTakesThemForTh
         view.adoptBackgroundRanks(); // as a late notice from the worker would
         EXPECT_FALSE(view.hasRanks(Texts::Payment));
         view.setSort(Texts::Payment, Qt::AscendingOrder);
-        EXPECT_EQ(records(view), sortedAtOnce(shown.table));
+        EXPECT_EQ(test::recordsOf(view), sortedAtOnce(shown.table));
     }
 }
 

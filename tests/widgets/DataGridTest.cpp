@@ -1,5 +1,6 @@
 #include "widgets/grid/DataGrid.h"
 
+#include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/GridModel.h"
 #include "widgets/grid/GridView.h"
 
@@ -116,14 +117,7 @@ struct Fixture {
     }
 
     // The data rows of the view walk, in order.
-    std::vector<int> records() const {
-        std::vector<int> out;
-        grid.forEachViewRow([&](const ui::DataGrid::ViewRow& r) {
-            if (!r.isGroup)
-                out.push_back(r.record);
-        });
-        return out;
-    }
+    std::vector<int> records() const { return test::recordsOf(grid); }
     // The view walk as text: group rows "g<level>:<record>x<count>", data rows "<record>".
     std::string walk() const {
         std::string out;

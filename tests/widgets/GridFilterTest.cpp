@@ -1,4 +1,5 @@
 // The filter row's expressions, the value lists and how the conditions of the columns hold together.
+#include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/FilterExpression.h"
@@ -197,12 +198,7 @@ struct ViewFixture : Table {
         view.setColumns(columns());
         view.setTable(&table);
     }
-    std::vector<int> records() const {
-        std::vector<int> out;
-        for (int i = 0; i < view.dataRowCount(); ++i)
-            out.push_back(view.recordAtDataRow(i));
-        return out;
-    }
+    std::vector<int> records() const { return test::recordsOf(view); }
     // A column's value list as "text:count", the blank cells as "_".
     std::string valueList(int column) {
         std::string out;
@@ -224,14 +220,7 @@ struct GridFixture : Table {
         grid.setTable(&table);
         grid.resize(600, 300);
     }
-    std::vector<int> records() const {
-        std::vector<int> out;
-        grid.forEachViewRow([&](const ui::DataGrid::ViewRow& r) {
-            if (!r.isGroup)
-                out.push_back(r.record);
-        });
-        return out;
-    }
+    std::vector<int> records() const { return test::recordsOf(grid); }
     QLineEdit* cell(int column) const {
         return grid.findChild<QLineEdit*>(QStringLiteral("filter%1").arg(column));
     }

@@ -1,5 +1,6 @@
 // The grid's order and filter on texts in Romanian: the collation of the sort locale, letter case
 // and diacritics ignored by the filter, several sort columns, stable ties.
+#include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridView.h"
 
@@ -15,18 +16,10 @@
 
 using namespace brindlo;
 using pg::FieldKind;
+using test::recordsOf;
 using ui::DisplayFormat;
 
 namespace {
-
-std::vector<int> recordsOf(const ui::GridView& view) {
-    std::vector<int> out;
-    view.forEachRow([&](const ui::DataGrid::ViewRow& r) {
-        if (!r.isGroup)
-            out.push_back(r.record);
-    });
-    return out;
-}
 
 // One text column "nume"; nullptr is a null.
 struct Names {
