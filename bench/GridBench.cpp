@@ -48,6 +48,22 @@ void report(const char* what, double grid, double proxy) {
 
 constexpr int kRequestedOn = 0, kActionType = 2, kPaymentId = 4, kUdf2 = 7, kUdf3 = 8, kAirline = 9;
 
+// A transaction grid over the table in these regional settings, sized as a window shows it; with the
+// footer's sums when asked, as the transaction window sets it up.
+std::unique_ptr<ui::DataGrid> transactionGrid(const pg::ColumnTable& table,
+                                              const platform::RegionalSettings& settings,
+                                              bool footer = false) {
+    auto grid = std::make_unique<ui::DataGrid>();
+    grid->setRegionalSettings(settings);
+    if (footer)
+        checkout::setUpTransactionGrid(*grid);
+    else
+        grid->setColumns(checkout::transactionGridColumns());
+    grid->setTable(&table);
+    grid->resize(1280, 600);
+    return grid;
+}
+
 // Romanian order and the accent-blind filter, each on a grid of its own so that every sort builds its
 // column's ranks afresh: a sort in Romanian order against QSortFilterProxyModel sorting locale-aware
 // on the same model and against the code point order the grid sorted by before (the C locale), the
@@ -55,12 +71,8 @@ constexpr int kRequestedOn = 0, kActionType = 2, kPaymentId = 4, kUdf2 = 7, kUdf
 void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSettings& settings, bool gridOnly) {
     const QLocale romanian(QStringLiteral("ro_RO"));
     auto freshGrid = [&](const QLocale& locale) {
-        auto grid = std::make_unique<ui::DataGrid>();
-        grid->setRegionalSettings(settings);
+        auto grid = transactionGrid(table, settings);
         grid->setSortLocale(locale);
-        grid->setColumns(checkout::transactionGridColumns());
-        grid->setTable(&table);
-        grid->resize(1280, 600);
         return grid;
     };
     ui::GridView flat;
@@ -118,15 +130,7 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
 // with the time that took.
 void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
     constexpr int kAmount = 6;
-    auto freshGrid = [&] {
-        auto grid = std::make_unique<ui::DataGrid>();
-        grid->setRegionalSettings(settings);
-        grid->setColumns(checkout::transactionGridColumns());
-        grid->setTable(&table);
-        grid->resize(1280, 600);
-        return grid;
-    };
-    auto grid = freshGrid();
+    auto grid = transactionGrid(table, settings);
     const double reference = millis([&] { grid->setFilterText(kPaymentId, QStringLiteral("k")); });
     grid->clearFilters();
     std::printf("%-48s grid %9.1f ms   (reference)\n", "filter keystroke \"k\" (payment_id, contains)",
@@ -164,7 +168,7 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
     double coldPaymentId = 0;
     for (const auto& [column, name] :
          {std::pair{kPaymentId, "payment_id"}, std::pair{kActionType, "action_type"}}) {
-        auto cold = freshGrid();
+        auto cold = transactionGrid(table, settings);
         const auto [first, lines] = openList(*cold, column);
         const auto [again, _] = openList(*cold, column);
         const std::string what = std::string("value list ") + name + ", open and drawn";
@@ -173,7 +177,7 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
         if (column == kPaymentId)
             coldPaymentId = first;
     }
-    auto shown = freshGrid();
+    auto shown = transactionGrid(table, settings);
     QElapsedTimer background;
     background.start();
     shown->show(); // starts ranking the costly text columns on a worker thread
@@ -202,11 +206,7 @@ void filterExpressions(const pg::ColumnTable& table, const platform::RegionalSet
 // preview text in every row, against making every row taller at once (the row header's default size).
 void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
     auto freshGrid = [&] {
-        auto grid = std::make_unique<ui::DataGrid>();
-        grid->setRegionalSettings(settings);
-        grid->setColumns(checkout::transactionGridColumns());
-        grid->setTable(&table);
-        grid->resize(1280, 600);
+        auto grid = transactionGrid(table, settings);
         grid->tableView()->setCurrentIndex(grid->tableView()->model()->index(0, kPaymentId));
         return grid;
     };
@@ -264,19 +264,8 @@ void findAndPreview(const pg::ColumnTable& table, const platform::RegionalSettin
 // holding_currency with the sums on its group rows. Each figure is the median of five rounds, the two
 // grids taking turns.
 void footerSums(const pg::ColumnTable& table, const platform::RegionalSettings& settings) {
-    auto gridOf = [&](bool footer) {
-        auto grid = std::make_unique<ui::DataGrid>();
-        grid->setRegionalSettings(settings);
-        if (footer)
-            checkout::setUpTransactionGrid(*grid);
-        else
-            grid->setColumns(checkout::transactionGridColumns());
-        grid->setTable(&table);
-        grid->resize(1280, 600);
-        return grid;
-    };
-    const auto plain = gridOf(false);
-    const auto footed = gridOf(true);
+    const auto plain = transactionGrid(table, settings);
+    const auto footed = transactionGrid(table, settings, true);
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -421,11 +410,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    ui::DataGrid grid;
-    grid.setRegionalSettings(settings);
-    grid.setColumns(checkout::transactionGridColumns());
-    grid.setTable(&table);
-    grid.resize(1280, 600);
+    const auto shownGrid = transactionGrid(table, settings);
+    ui::DataGrid& grid = *shownGrid;
 
     ui::GridView flat;
     flat.setColumns(checkout::transactionGridColumns());
