@@ -370,8 +370,6 @@ private:
     std::uint32_t m_calls = 0;
 };
 
-// Whether the first of these rows of a text column hold many distinct texts (more than a quarter),
-// as an id does; a column that repeats a few texts (an airline, a currency) is ranked once per text.
 // Numbers the distinct texts of a column in the order they are first met. An open-addressing table of
 // hashes and numbers: for a column of a few texts it stays in the cache, where a node-based map would
 // chase a pointer per row.
@@ -417,6 +415,8 @@ private:
     std::vector<std::string_view> m_texts;
 };
 
+// Whether the first of these rows of a text column hold many distinct texts (more than a quarter),
+// as an id does; a column that repeats a few texts (an airline, a currency) is ranked once per text.
 bool manyDistinctTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows) {
     std::unordered_set<std::string_view> sample;
     const std::size_t sampled = std::min<std::size_t>(rows.size(), 4096);
