@@ -44,6 +44,9 @@
 -- writers of the same document types cannot take the same number. Finding the first run's work done
 -- needs a snapshot taken after the lock, so the caller's transaction must be READ COMMITTED (the
 -- default, and what Brindlo uses); a REPEATABLE READ or SERIALIZABLE caller is refused with a message.
+-- The lock's key is the fixed bigint 4788005276700405506 (0x4272696E646C6F02: the letters "Brindlo"
+-- and 02), not a hash of a name, which would share its space with other programs' advisory locks
+-- (0x...01 is the Checkout import's, in checkout-import.sql).
 
 CREATE TABLE IF NOT EXISTS checkout_doc_numar (
     tip_doc varchar(7) PRIMARY KEY,
@@ -61,7 +64,7 @@ BEGIN
         RAISE EXCEPTION 'Documentele KIV se genereaza doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea documentele generate intre timp de alta sesiune. Nu s-a generat nici un document.',
             upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';
     END IF;
-    PERFORM pg_advisory_xact_lock(hashtext('o_checkout_ins_kiv'));
+    PERFORM pg_advisory_xact_lock(4788005276700405506); -- 0x4272696E646C6F02: document generation
 
     vuser_known := EXISTS (SELECT 1 FROM emitent WHERE emitent = pemitent);
 

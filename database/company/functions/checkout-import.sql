@@ -41,6 +41,10 @@
 --    what the one before it committed, so the caller's transaction must be READ COMMITTED (the
 --    default, and what Brindlo uses): a REPEATABLE READ or SERIALIZABLE caller took its snapshot
 --    before the lock and is refused with a message.
+--    The lock's key is the fixed bigint 4788005276700405505 (0x4272696E646C6F01: the letters
+--    "Brindlo" and 01), not a hash of a name: hashtext() keys share their space with every other
+--    program's advisory locks in the ERP database. Brindlo's keys are this one and 0x...02 of
+--    o_checkout_ins_kiv; a new lock takes the next number.
 -- 6. data_ins_log and uuid_log take their defaults (the insert follows no particular row order; the
 --    transaction list orders by request time).
 -- 7. The call's memory: work_mem 256 MB (a hash may take twice that); a million-row report is held in
@@ -337,7 +341,7 @@ BEGIN
             json_typeof(vjson);
     END IF;
     -- Rule 5: one importer at a time, so that the count of stored rows per identity stays true.
-    PERFORM pg_advisory_xact_lock(hashtext('o_checkout_log_ins'));
+    PERFORM pg_advisory_xact_lock(4788005276700405505); -- 0x4272696E646C6F01: Checkout import
 
     BEGIN
         -- One pass over the report: each element is read as jsonb once and each of its values taken
