@@ -1,13 +1,14 @@
 // brindlo-cli: what the windows do, from the command line, on the same code: the sheet import preview
 // (sheet2json, cells) and the database commands, each logging in as the login dialog does.
 //
-// Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments; 3 a server cannot be
-// reached; 4 cancelled by Ctrl+C (SIGINT) or SIGTERM, nothing stored. Messages are the system's own texts, on
-// standard error.
+// Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments, or a configuration file
+// that is missing or holds a key or value not allowed; 3 a server cannot be reached; 4 cancelled by
+// Ctrl+C (SIGINT) or SIGTERM, nothing stored. Messages are the system's own texts, on standard error.
 #include "checkout/CheckoutImport.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pg/Error.h"
+#include "session/SessionError.h"
 #include "work/Cancellation.h"
 
 #include <QApplication>
@@ -41,8 +42,8 @@ std::string overview(const std::vector<Command>& commands) {
     }
     text +=
         "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
-        "failed check, 2 wrong arguments, 3 a server cannot be reached, 4 cancelled by Ctrl+C or SIGTERM\n"
-        "(a server call running then is rolled back: nothing is stored).\n";
+        "failed check, 2 wrong arguments or configuration, 3 a server cannot be reached, 4 cancelled by\n"
+        "Ctrl+C or SIGTERM (a server call running then is rolled back: nothing is stored).\n";
     return text;
 }
 
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
         progress({});
         std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
         return kCancelled;
+    } catch (const brindlo::session::ConfigError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return kUsage;
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

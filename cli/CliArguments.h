@@ -12,7 +12,7 @@ namespace brindlo::cli {
 enum ExitStatus : int {
     kSuccess = 0,
     kRefused = 1,     // a refused input or a failed check (the message says which)
-    kUsage = 2,       // wrong arguments
+    kUsage = 2,       // wrong arguments, or a configuration file that is missing or not valid
     kUnreachable = 3, // a server cannot be reached
     kCancelled = 4,   // stopped by Ctrl+C (SIGINT) or SIGTERM before anything was stored
 };

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace brindlo::session {
 
 namespace {
@@ -38,6 +40,68 @@ QString gridLayoutFilePath() {
 
 namespace {
 
+constexpr unsigned kDirectory = 1, kKiv = 2, kBoth = kDirectory | kKiv;
+
+// Every key of the sections [directory] and [kiv], with what may be written as its value (in the words
+// of the message that refuses anything else). A key not listed here is refused, so that a misspelt
+// setting (sslrotcert, ssl_mode) stops the login instead of being ignored. A new setting is added
+// here, read in readSessionConfig below, and described in the README's table of keys.
+struct KnownKey {
+    unsigned sections;
+    const char* key;
+    const char* allowed;
+};
+constexpr KnownKey kKnownKeys[] = {
+    {kDirectory, "host", "numele sau adresa serverului"},
+    {kDirectory, "port", "un numar de port intre 1 si 65535"},
+    {kKiv, "password", "parola utilizatorului kiv"},
+    {kBoth, "sslmode", "disable, allow, prefer, require, verify-ca sau verify-full"},
+    {kBoth, "sslrootcert", "calea unui fisier cu un certificat PEM"},
+    {kBoth, "keepalives", "0 sau 1"},
+    {kBoth, "keepalives_idle", "un numar intreg de secunde, cel putin 1"},
+    {kBoth, "keepalives_interval", "un numar intreg de secunde, cel putin 1"},
+    {kBoth, "keepalives_count", "un numar intreg, cel putin 1"},
+    {kBoth, "tcp_user_timeout", "un numar intreg de milisecunde, cel putin 0"},
+};
+
+unsigned sectionBit(const QString& group) {
+    return group == QLatin1String("directory") ? kDirectory : kKiv;
+}
+
+// Refuses a key of [directory] or [kiv] that the table above does not list for that section, naming
+// the keys the section takes.
+void refuseUnknownKeys(QSettings& settings, const QString& group, const QString& path) {
+    settings.beginGroup(group);
+    const QStringList keys = settings.childKeys();
+    const bool hasSubgroups = !settings.childGroups().isEmpty();
+    settings.endGroup();
+    QStringList known;
+    for (const KnownKey& k : kKnownKeys)
+        if (k.sections & sectionBit(group))
+            known.append(QLatin1String(k.key));
+    auto refuse = [&](const QString& key) {
+        throw ConfigError(QStringLiteral("Cheia [%1] %2 din fisierul de configurare %3 nu este cunoscuta; "
+                                         "in sectiunea [%1] se pot scrie: %4")
+                              .arg(group, key, path, known.join(QStringLiteral(", "))));
+    };
+    for (const QString& key : keys)
+        if (!known.contains(key))
+            refuse(key);
+    if (hasSubgroups) { // a key written with a slash, "ssl/mode"
+        settings.beginGroup(group);
+        const QString first = settings.childGroups().constFirst();
+        settings.endGroup();
+        refuse(first + QStringLiteral("/..."));
+    }
+}
+
+const char* allowedValues(const char* key) {
+    for (const KnownKey& k : kKnownKeys)
+        if (qstrcmp(k.key, key) == 0)
+            return k.allowed;
+    return "";
+}
+
 QString valueText(const QSettings& settings, const QString& key) {
     const QVariant value = settings.value(key);
     // An unquoted comma makes QSettings split the value into a list: take the text back whole.
@@ -55,11 +119,11 @@ TlsConfig readTls(const QSettings& settings, const QString& group, const QString
             QFileInfo(path).absoluteDir().absoluteFilePath(QDir::fromNativeSeparators(rootCert)));
         QFile file(tls.sslRootCert);
         if (!QFileInfo(tls.sslRootCert).isFile() || !file.open(QIODevice::ReadOnly))
-            throw SessionError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
+            throw ConfigError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
                                               "un fisier care nu exista sau nu poate fi citit: %3")
                                    .arg(group, path, tls.sslRootCert));
         if (!file.read(1 << 20).contains("-----BEGIN CERTIFICATE-----"))
-            throw SessionError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
+            throw ConfigError(QStringLiteral("Cheia [%1] sslrootcert din fisierul de configurare %2 numeste "
                                               "un fisier fara niciun certificat PEM: %3")
                                    .arg(group, path, tls.sslRootCert));
     }
@@ -69,29 +133,25 @@ TlsConfig readTls(const QSettings& settings, const QString& group, const QString
     } else if (const auto known = pg::sslModeFromName(mode)) {
         tls.sslMode = *known;
     } else {
-        throw SessionError(QStringLiteral("Cheia [%1] sslmode din fisierul de configurare %2 nu este un mod "
-                                          "SSL valid: %3 (se poate scrie disable, allow, prefer, require, "
-                                          "verify-ca sau verify-full)")
-                               .arg(group, path, mode));
+        throw ConfigError(QStringLiteral("Cheia [%1] sslmode din fisierul de configurare %2 nu este un mod "
+                                         "SSL valid: %3 (se poate scrie %4)")
+                              .arg(group, path, mode, QLatin1String(allowedValues("sslmode"))));
     }
     return tls;
 }
 
 // A whole number of at least `minimum` under group/key, `fallback` when the key is absent.
 int numberSetting(const QSettings& settings, const QString& group, const char* key, int fallback, int minimum,
-                  const QString& path) {
+                  const QString& path, int maximum = std::numeric_limits<int>::max()) {
     const QString text = valueText(settings, group + u'/' + QLatin1String(key)).trimmed();
     if (text.isEmpty())
         return fallback;
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < minimum)
-        throw SessionError(
-            QStringLiteral("Cheia [%1] %2 din fisierul de configurare %3 trebuie sa fie un numar intreg de "
-                           "cel putin %4: %5")
-                .arg(group, QLatin1String(key), path)
-                .arg(minimum)
-                .arg(text));
+    if (!ok || value < minimum || value > maximum)
+        throw ConfigError(QStringLiteral("Cheia [%1] %2 din fisierul de configurare %3 nu poate fi %4 (se "
+                                         "poate scrie %5)")
+                              .arg(group, QLatin1String(key), path, text, QLatin1String(allowedValues(key))));
     return value;
 }
 
@@ -99,7 +159,7 @@ TcpLiveness readLiveness(const QSettings& settings, const QString& group, const 
     const TcpLiveness defaults;
     TcpLiveness liveness;
     liveness.keepalives =
-        numberSetting(settings, group, "keepalives", defaults.keepalives ? 1 : 0, 0, path) != 0;
+        numberSetting(settings, group, "keepalives", defaults.keepalives ? 1 : 0, 0, path, 1) != 0;
     liveness.idleSeconds = numberSetting(settings, group, "keepalives_idle", defaults.idleSeconds, 1, path);
     liveness.intervalSeconds =
         numberSetting(settings, group, "keepalives_interval", defaults.intervalSeconds, 1, path);
@@ -114,17 +174,20 @@ TcpLiveness readLiveness(const QSettings& settings, const QString& group, const 
 SessionConfig readSessionConfig(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
-        throw SessionError(QStringLiteral("Fisierul de configurare %1 nu exista").arg(path));
+        throw ConfigError(QStringLiteral("Fisierul de configurare %1 nu exista").arg(path));
     if (!info.isReadable())
-        throw SessionError(QStringLiteral("Fisierul de configurare %1 nu poate fi citit").arg(path));
+        throw ConfigError(QStringLiteral("Fisierul de configurare %1 nu poate fi citit").arg(path));
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        throw SessionError(QStringLiteral("Fisierul de configurare %1 nu poate fi citit").arg(path));
+        throw ConfigError(QStringLiteral("Fisierul de configurare %1 nu poate fi citit").arg(path));
+
+    for (const QString& group : {QStringLiteral("directory"), QStringLiteral("kiv")})
+        refuseUnknownKeys(settings, group, path);
 
     auto required = [&](const QString& group, const QString& key) {
         const QString text = valueText(settings, group + u'/' + key);
         if (text.isEmpty())
-            throw SessionError(QStringLiteral("Lipseste cheia [%1] %2 din fisierul de configurare %3")
+            throw ConfigError(QStringLiteral("Lipseste cheia [%1] %2 din fisierul de configurare %3")
                                    .arg(group, key, path));
         return text;
     };
@@ -137,7 +200,7 @@ SessionConfig readSessionConfig(const QString& path) {
         bool ok = false;
         config.directoryPort = port.toInt(&ok);
         if (!ok || config.directoryPort < 1 || config.directoryPort > 65535)
-            throw SessionError(
+            throw ConfigError(
                 QStringLiteral(
                     "Cheia [directory] port din fisierul de configurare %1 nu este un port valid: %2")
                     .arg(path, port));

@@ -10,4 +10,11 @@ public:
     explicit SessionError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The configuration file is missing, unreadable or holds a key or value that is not allowed: the
+// message names the file, the section and the key. Raised before any connection is made.
+class ConfigError : public SessionError {
+public:
+    using SessionError::SessionError;
+};
+
 } // namespace brindlo::session

@@ -80,6 +80,24 @@ TEST_F(CliSession, AnUnreachableDirectoryExitsWithThree) {
     EXPECT_NE(r.err.find("127.0.0.1"), std::string::npos) << r.err;
 }
 
+TEST_F(CliSession, AConfigurationKeyOrValueNotAllowedExitsWithTwoBeforeAnyConnection) {
+    const struct {
+        std::pair<std::string, std::string> extra;
+        const char* named;
+    } cases[] = {
+        {{"sslrotcert=/etc/ca.crt\n", ""}, "Cheia [directory] sslrotcert din fisierul de configurare "},
+        {{"", "sslmode=verify_full\n"}, "Cheia [kiv] sslmode din fisierul de configurare "},
+    };
+    for (const auto& c : cases) {
+        writeConfig(brindlo::test::unusedPort(), c.extra); // nothing listens: a connection would exit 3
+        const CliRun r = login({"--company", "Demo", "--user", "demo"}, "demo");
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.lastErrorLine().rfind(c.named, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(path("Brindlo.ini")), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CliSession, ThePasswordNeverComesFromAnArgument) {
     const std::vector<std::vector<std::string>> refused = {
         {"--company", "Demo", "--user", "demo", "--password", "demo"},

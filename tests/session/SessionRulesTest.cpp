@@ -3,6 +3,7 @@
 #include "session/Config.h"
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
+#include "session/SessionError.h"
 #include "session/u_dmCon.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/TestEnvironment.h"
@@ -225,4 +226,74 @@ TEST(Config, EachConnectionRequiresSslAndVerifiesTheServerOnceItsAuthorityIsGive
                       .replace(QStringLiteral("%1"), path)
                       .replace(QStringLiteral("%2"), folder));
     }
+}
+
+TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed) {
+    const QString keysOfDirectory = QStringLiteral(
+        "host, port, sslmode, sslrootcert, keepalives, keepalives_idle, keepalives_interval, keepalives_count, "
+        "tcp_user_timeout");
+    const QString keysOfKiv = QStringLiteral(
+        "password, sslmode, sslrootcert, keepalives, keepalives_idle, keepalives_interval, keepalives_count, "
+        "tcp_user_timeout");
+    struct Case {
+        QByteArray directory, kiv; // lines added to a valid section
+        QString message;           // %1: the file
+    };
+    const QString unknown = QStringLiteral(
+        "Cheia [%1] %2 din fisierul de configurare %3 nu este cunoscuta; in sectiunea [%1] se pot scrie: %4");
+    auto unknownIn = [&](const char* section, const char* key) {
+        const QString group = QLatin1String(section);
+        return unknown.arg(group, QLatin1String(key), QStringLiteral("%1"),
+                           group == QLatin1String("kiv") ? keysOfKiv : keysOfDirectory);
+    };
+    const Case cases[] = {
+        {"sslrotcert=/etc/ca.crt\n", "", unknownIn("directory", "sslrotcert")},
+        {"", "sslrotcert=/etc/ca.crt\n", unknownIn("kiv", "sslrotcert")},
+        {"", "ssl_mode=verify-full\n", unknownIn("kiv", "ssl_mode")},
+        {"SSLMode=verify-full\n", "", unknownIn("directory", "SSLMode")}, // keys are read as written
+        {"password=p\n", "", unknownIn("directory", "password")},         // one password, in [kiv]
+        {"", "host=h\n", unknownIn("kiv", "host")},
+        {"ssl/mode=require\n", "", unknownIn("directory", "ssl/...")},
+        {"", "sslmode=verify_full\n",
+         QStringLiteral("Cheia [kiv] sslmode din fisierul de configurare %1 nu este un mod SSL valid: verify_full "
+                        "(se poate scrie disable, allow, prefer, require, verify-ca sau verify-full)")},
+        {"keepalives=yes\n", "",
+         QStringLiteral("Cheia [directory] keepalives din fisierul de configurare %1 nu poate fi yes (se poate "
+                        "scrie 0 sau 1)")},
+        {"", "keepalives=2\n",
+         QStringLiteral("Cheia [kiv] keepalives din fisierul de configurare %1 nu poate fi 2 (se poate scrie 0 "
+                        "sau 1)")},
+        {"", "keepalives_idle=0\n",
+         QStringLiteral("Cheia [kiv] keepalives_idle din fisierul de configurare %1 nu poate fi 0 (se poate "
+                        "scrie un numar intreg de secunde, cel putin 1)")},
+        {"tcp_user_timeout=-1\n", "",
+         QStringLiteral("Cheia [directory] tcp_user_timeout din fisierul de configurare %1 nu poate fi -1 (se "
+                        "poate scrie un numar intreg de milisecunde, cel putin 0)")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory.toStdString() + " / " + c.kiv.toStdString());
+        // A name of its own for each (QSettings keeps what it read of a file).
+        const QString path = writeFile(QStringLiteral("misspelt%1.ini").arg(++n),
+                                       "[directory]\nhost=h\n" + c.directory + "[kiv]\npassword=p\n" + c.kiv);
+        EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }), c.message.arg(path));
+        EXPECT_THROW(session::readSessionConfig(path), session::ConfigError);
+    }
+
+    // Every key of the table, with values it allows, in both sections; other sections are not checked.
+    const session::SessionConfig config = session::readSessionConfig(writeFile(
+        QStringLiteral("every.ini"),
+        "[General]\nanything=1\n[directory]\nhost=h\nport=5433\nsslmode=prefer\nsslrootcert=\nkeepalives=0\n"
+        "keepalives_idle=5\nkeepalives_interval=2\nkeepalives_count=4\ntcp_user_timeout=0\n[kiv]\npassword=p\n"
+        "sslmode=require\nsslrootcert=\nkeepalives=1\nkeepalives_idle=7\nkeepalives_interval=3\n"
+        "keepalives_count=5\ntcp_user_timeout=1000\n[grid]\nwidth=5\n"));
+    EXPECT_EQ(config.directoryPort, 5433);
+    EXPECT_FALSE(config.directoryLiveness.keepalives);
+    EXPECT_EQ(config.directoryLiveness.idleSeconds, 5);
+    EXPECT_EQ(config.directoryLiveness.userTimeoutMs, 0);
+    EXPECT_TRUE(config.kivLiveness.keepalives);
+    EXPECT_EQ(config.kivLiveness.count, 5);
+    EXPECT_EQ(config.kivLiveness.userTimeoutMs, 1000);
+    EXPECT_EQ(config.kivTls.sslMode, pg::SslMode::Require);
+    EXPECT_EQ(config.directoryTls.sslMode, pg::SslMode::Prefer);
 }
