@@ -6,9 +6,35 @@ namespace brindlo::cli {
 
 namespace {
 
+char lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lowered(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+// An option the command does not know that may carry a password: --password, --pass, --passwd, --pw,
+// --parola in any case and with any ending, and the short -p / -P with its value attached (-pSECRET)
+// or apart.
 bool isPasswordOption(std::string_view arg) {
-    const std::string_view name = arg.substr(0, arg.find('='));
-    return name == "--password" || name == "--pass" || name == "--pw" || name == "-p" || name == "--parola";
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-')
+        return lowered(arg[1]) == 'p';
+    const std::string_view name = arg.substr(0, arg.find('=')).substr(2);
+    return startsWithNoCase(name, "pass") || startsWithNoCase(name, "pw") || startsWithNoCase(name, "parol");
+}
+
+// How a message names an option it refuses: a long option by its name (never a value given with
+// "="); anything else only by its first letter, since a short option may hold its value (-xSECRET).
+std::string shownName(std::string_view arg) {
+    if (arg.size() > 2 && arg[1] != '-')
+        return std::string(arg.substr(0, 2)) + "...";
+    return std::string(arg.substr(0, arg.find('=')));
 }
 
 } // namespace
@@ -25,13 +51,15 @@ Arguments::Arguments(int argc, char** argv, int first, const std::vector<OptionS
             optionsEnded = true;
             continue;
         }
-        if (isPasswordOption(arg))
-            throw UsageError("a password is never taken on the command line (others could read it): "
-                             "set BRINDLO_PASSWORD, type it at the prompt, or give --password-stdin");
         const std::size_t eq = arg.find('=');
         const std::string name(arg.substr(0, eq));
+        const bool isKnown =
+            std::any_of(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (!isKnown && isPasswordOption(arg))
+            throw UsageError("a password is never taken on the command line (others could read it): "
+                             "set BRINDLO_PASSWORD, type it at the prompt, or give --password-stdin");
         if (has(name))
-            throw UsageError("option " + name + " given twice");
+            throw UsageError("option " + shownName(arg) + " given twice");
         if (name == "--help") {
             m_options.emplace_back(name, std::nullopt);
             continue;
@@ -39,7 +67,7 @@ Arguments::Arguments(int argc, char** argv, int first, const std::vector<OptionS
         const auto spec =
             std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
         if (spec == known.end())
-            throw UsageError("unknown option " + name);
+            throw UsageError("unknown option " + shownName(arg));
         if (!spec->takesValue) {
             if (eq != std::string_view::npos)
                 throw UsageError("option " + name + " takes no value");

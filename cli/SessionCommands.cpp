@@ -2,7 +2,9 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "platform/Terminal.h"
+#include "session/Config.h"
 #include "session/LoginAttempt.h"
+#include "work/Cancellation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,12 @@ QString passwordFor(const Arguments& args, const QString& company, const QString
     } else if (const char* fromEnvironment = std::getenv("BRINDLO_PASSWORD")) {
         password = fromEnvironment;
     } else if (platform::stdinIsTerminal()) {
-        password = platform::readLineWithoutEcho(
-            QStringLiteral("Parola pentru %1 la %2: ").arg(user, company).toStdString());
+        try {
+            password = platform::readLineWithoutEcho(
+                QStringLiteral("Parola pentru %1 la %2: ").arg(user, company).toStdString());
+        } catch (const platform::PromptInterrupted&) {
+            throw work::Cancelled(); // nothing typed is used: no login is attempted
+        }
         if (!password)
             throw UsageError("no password was typed");
     } else {
@@ -59,6 +65,8 @@ CliSession::CliSession(const Arguments& args) {
     input.company = QString::fromStdString(args.required("--company"));
     input.user = QString::fromStdString(args.required("--user"));
     const QString application = QString::fromStdString(args.value("--app").value_or(kDefaultApplication));
+    // A configuration file that is missing or not valid is said before the password is asked for.
+    session::readSessionConfig();
     input.password = passwordFor(args, input.company, input.user);
     session::LoginAttempt attempt(m_dm);
     attempt.run(input, application, QString());

@@ -116,6 +116,24 @@ TEST_F(Cli, FailuresEndStandardErrorWithTheMessage) {
     EXPECT_NE(missing.lastErrorLine(), "");
 }
 
+// A password given in any form of option is refused (status 2) without its text appearing anywhere,
+// and an unknown option is named without a value that may be one.
+TEST_F(Cli, APasswordOptionInAnyFormIsNeverEchoed) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"-pSECRET"}, {"-PSECRET"}, {"--passwd=SECRET"}, {"--Password", "SECRET"}, {"--PW=SECRET"},
+        {"-password=SECRET"}, {"--parola=SECRET"}, {"-xSECRET"}, {"--pasword=SECRET"},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> args{"login", "--company", "Demo", "--user", "demo"};
+        args.insert(args.end(), form.begin(), form.end());
+        const CliRun r = runWith({"LC_ALL=C.UTF-8", "BRINDLO_CONFIG=" + path("absent.ini")}, args);
+        EXPECT_EQ(r.exitCode, 2) << form[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("brindlo-cli: "), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, HeaderOnlyAirlineSheetOnTheActiveSheet) {
     const std::string file = path("airline.xlsx");
     {
