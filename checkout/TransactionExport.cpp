@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QRandomGenerator>
 #include <xlsxwriter.h>
@@ -451,7 +452,17 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
                                                   proposedExportFileName(QDate::currentDate(), settings));
     if (chosen.isEmpty())
         return {};
-    return exportTargetPath(chosen);
+    const QString target = exportTargetPath(chosen);
+    // The dialog's own name is written as the user confirmed it; a different file (the extension was
+    // replaced: "raport.csv" is written as "raport.xlsx") is not replaced without a question.
+    const Qt::CaseSensitivity names = kNativePathSyntax == PathSyntax::Windows ? Qt::CaseInsensitive
+                                                                               : Qt::CaseSensitive;
+    if (QDir::fromNativeSeparators(target).compare(QDir::fromNativeSeparators(chosen), names) != 0 &&
+        QFileInfo::exists(target) &&
+        !ui::askYesNo(parent, QObject::tr("Fisierul %1 exista deja. Il inlocuiti?")
+                                  .arg(QDir::toNativeSeparators(target))))
+        return {};
+    return target;
 }
 
 void writeExport(work::Job& job, const DataGrid& grid, const QString& target,

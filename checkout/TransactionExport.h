@@ -73,7 +73,9 @@ void exportTransactionGrid(QWidget* parent, int recordCount, const ui::DataGrid&
                            const platform::RegionalSettings& settings = platform::systemRegionalSettings());
 
 // The same in two parts, for the window that writes on a worker thread. On the GUI thread: the record
-// count's check and the save dialog; the target path, empty when the dialog was cancelled.
+// count's check and the save dialog; the target path, empty when the dialog was cancelled. When the
+// target is not the name the dialog returned (its extension was replaced) and that file exists, the
+// user is asked whether to replace it (Yes / No, No by default); empty on No.
 QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings);
 // The writing as a command: stops on cancel (work::Cancelled) leaving no file and an existing one as it
 // was; once written, the workbook is opened through the shell after the command ended. The grid's

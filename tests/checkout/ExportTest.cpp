@@ -455,6 +455,51 @@ TEST_F(ExportCommand, AcceptedNameIsWrittenAndOpened) {
     EXPECT_TRUE(m_answers.shown.isEmpty());
 }
 
+// The dialog confirmed "raport.csv"; the file written would be "raport.xlsx", which exists: the user is
+// asked, "No" leaves it as it was (and writes and opens nothing), "Yes" replaces it. The name the
+// dialog itself returned is replaced without a question.
+TEST_F(ExportCommand, AnExistingFileOfTheReplacedExtensionIsReplacedOnlyWhenTheUserSaysYes) {
+    const QString existing = path(QStringLiteral("raport.xlsx"));
+    auto writeOld = [&] {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("the previous export");
+    };
+    auto content = [&] {
+        QFile file(existing);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    writeOld();
+    const QString question =
+        QStringLiteral("Fisierul %1 exista deja. Il inlocuiti?").arg(QDir::toNativeSeparators(existing));
+
+    m_answers.queueSaveFileName(path(QStringLiteral("raport.csv")));
+    m_answers.queueAnswer(false);
+    press(5);
+    ASSERT_EQ(m_answers.shown.size(), 1);
+    EXPECT_EQ(m_answers.shown[0].kind, ui::TestAnswers::Shown::Question);
+    EXPECT_EQ(m_answers.shown[0].text, question);
+    EXPECT_EQ(content(), QByteArray("the previous export"));
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("raport.xlsx")});
+
+    m_answers.queueSaveFileName(path(QStringLiteral("raport.csv")));
+    m_answers.queueAnswer(true);
+    press(5);
+    ASSERT_EQ(m_answers.shown.size(), 2);
+    EXPECT_EQ(m_answers.shown[1].text, question);
+    EXPECT_EQ(m_opened, QStringList{existing});
+    EXPECT_EQ(readBack(existing).size(), 6);
+
+    // Confirmed in the dialog under its own name: replaced as the dialog returned it, no question.
+    writeOld();
+    m_answers.queueSaveFileName(existing);
+    press(5);
+    EXPECT_EQ(m_answers.shown.size(), 2);
+    EXPECT_EQ(m_opened.size(), 2);
+    EXPECT_EQ(readBack(existing).size(), 6);
+}
+
 TEST_F(ExportCommand, SlashesOfTheDateNeedTheirFolders) {
     const QString proposed = proposedExportFileName(QDate::currentDate(), kAmerican);
     ASSERT_TRUE(QDir().mkpath(platform::publicAppDataFolder()));
