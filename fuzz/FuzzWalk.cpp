@@ -30,7 +30,7 @@ const std::array<SheetColumn, 13>& allColumns() {
 void brindlo::sheet::fuzz::readAndWalk(std::string_view bytes) {
     std::shared_ptr<Workbook> book;
     try {
-        book = readXlsx(bytes);
+        book = readXlsx(bytes, {}, uint64_t(512) << 20); // within the fuzzer's memory limit
     } catch (const UnsupportedFormat&) {
         return;
     } catch (const ReadError&) {

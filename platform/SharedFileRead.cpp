@@ -45,10 +45,13 @@ struct Buffer {
         capacity = bytes;
         adviseHugePages(data, capacity);
     }
+    uint64_t limit = UINT64_MAX; // more than this is never asked for (one byte past it shows the excess)
     char* spare() // room for at least one more byte
     {
-        if (size == capacity)
-            reserve(std::max(capacity * 2, size + (size_t(1) << 16)));
+        if (size == capacity) {
+            const uint64_t ceiling = limit == UINT64_MAX ? limit : std::max<uint64_t>(limit, size) + 1;
+            reserve(size_t(std::min<uint64_t>(std::max(capacity * 2, size + (size_t(1) << 16)), ceiling)));
+        }
         return data + size;
     }
 };
@@ -93,7 +96,7 @@ std::string systemMessage(DWORD code) {
 
 } // namespace
 
-FileBytes readSharedFileBytes(const std::string& utf8Path) {
+FileBytes readSharedFileBytes(const std::string& utf8Path, uint64_t maxBytes) {
     // Opened for reading, sharing everything: a workbook open in a spreadsheet program still reads.
     HANDLE h = CreateFileW(widen(utf8Path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -101,8 +104,11 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
     if (h == INVALID_HANDLE_VALUE)
         fail(utf8Path, systemMessage(GetLastError()));
     Buffer buffer;
+    buffer.limit = maxBytes;
     try {
         LARGE_INTEGER size;
+        if (GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) > maxBytes)
+            throw FileTooLarge(uint64_t(size.QuadPart));
         if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
             buffer.reserve(size_t(size.QuadPart) + 1);
         for (;;) {
@@ -114,6 +120,8 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
             if (got == 0)
                 break;
             buffer.size += got;
+            if (buffer.size > maxBytes)
+                throw FileTooLarge(buffer.size);
         }
     } catch (...) {
         CloseHandle(h);
@@ -125,7 +133,7 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
 
 #else
 
-FileBytes readSharedFileBytes(const std::string& utf8Path) {
+FileBytes readSharedFileBytes(const std::string& utf8Path, uint64_t maxBytes) {
     int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail(utf8Path, std::strerror(errno));
@@ -135,7 +143,10 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
         fail(utf8Path, std::strerror(EISDIR));
     }
     Buffer buffer;
+    buffer.limit = maxBytes;
     try {
+        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > maxBytes)
+            throw FileTooLarge(uint64_t(st.st_size));
         if (S_ISREG(st.st_mode) && st.st_size > 0)
             buffer.reserve(size_t(st.st_size) + 1);
         for (;;) {
@@ -149,6 +160,8 @@ FileBytes readSharedFileBytes(const std::string& utf8Path) {
             if (n == 0)
                 break;
             buffer.size += size_t(n);
+            if (buffer.size > maxBytes)
+                throw FileTooLarge(buffer.size);
         }
     } catch (...) {
         ::close(fd);

@@ -1,6 +1,7 @@
 #include "sheetimport/Workbook.h"
 
 #include "platform/MemoryAdvice.h"
+#include "sheetimport/ReadBudget.h"
 
 #include <algorithm>
 
@@ -46,15 +47,30 @@ Workbook::Workbook() {
     cellFormats.push_back({});
 }
 
-uint32_t Workbook::addString(std::string_view text) {
-    m_spans.push_back({m_pool.size(), static_cast<uint32_t>(text.size())});
-    m_pool.append(text);
-    return static_cast<uint32_t>(m_spans.size() - 1);
+void Workbook::chargeStringsTo(MemoryBudget* budget) {
+    m_budget = budget;
+    if (m_budget)
+        m_budget->charge(m_pool.capacity() + m_spans.capacity() * sizeof(Span), [] { return std::string(); });
+}
+
+void Workbook::makeRoomForString(size_t length) {
+    auto describe = [&] {
+        return "textele lui sunt prea multe (" + groupedNumber(m_spans.size()) + " texte citite, " +
+               megabytes(m_pool.size()) + ")";
+    };
+    m_budget->roomForOne(m_spans, describe);
+    if (m_pool.capacity() - m_pool.size() < length)
+        m_budget->grow(m_pool, m_pool.size() + length, describe);
 }
 
 void Workbook::reserveStrings(size_t count, size_t bytes) {
-    m_spans.reserve(count);
-    m_pool.reserve(bytes);
+    if (m_budget) {
+        m_budget->reserveHint(m_spans, count);
+        m_budget->reserveHint(m_pool, bytes);
+    } else {
+        m_spans.reserve(count);
+        m_pool.reserve(bytes);
+    }
     platform::adviseHugePages(m_spans.data(), m_spans.capacity() * sizeof(Span));
     platform::adviseHugePages(m_pool.data(), m_pool.capacity());
 }

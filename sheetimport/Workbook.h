@@ -86,6 +86,8 @@ struct CellFormat {
     uint32_t formatCode = 0;
 };
 
+class MemoryBudget;
+
 class Workbook {
 public:
     Workbook();
@@ -99,7 +101,16 @@ public:
         const Span& s = m_spans[index];
         return {m_pool.data() + s.offset, s.length};
     }
-    uint32_t addString(std::string_view text);
+    uint32_t addString(std::string_view text) {
+        if (m_budget && (m_spans.size() == m_spans.capacity() || m_pool.capacity() - m_pool.size() < text.size()))
+            [[unlikely]] makeRoomForString(text.size());
+        m_spans.push_back({m_pool.size(), static_cast<uint32_t>(text.size())});
+        m_pool.append(text);
+        return static_cast<uint32_t>(m_spans.size() - 1);
+    }
+    // While a reader fills the workbook, every growth of its texts is charged to `budget` first (see
+    // ReadBudget.h); null: none.
+    void chargeStringsTo(MemoryBudget* budget);
     size_t stringCount() const { return m_spans.size(); }
     // Reserves room, for readers that know roughly how much text is coming (large reservations are
     // backed by huge pages where the system offers them).
@@ -115,8 +126,11 @@ private:
         uint64_t offset;
         uint32_t length;
     };
+    void makeRoomForString(size_t length);
+
     std::string m_pool;
     std::vector<Span> m_spans;
+    MemoryBudget* m_budget = nullptr;
 };
 
 // Raised when the content is not a workbook this program can read at all.
@@ -129,6 +143,21 @@ public:
 class ReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Raised when reading a workbook would take more memory than reading may use on this machine, or a
+// value is larger than any spreadsheet holds. The message is Romanian: "Fisierul <file> nu poate fi
+// citit: <detail>.", or without the file's name when it is not known.
+class WorkbookTooLarge : public ReadError {
+public:
+    explicit WorkbookTooLarge(std::string detail, std::string file = {})
+        : ReadError(file.empty() ? "Registrul de calcul nu poate fi citit: " + detail + "."
+                                 : "Fisierul " + file + " nu poate fi citit: " + detail + "."),
+          m_detail(std::move(detail)) {}
+    const std::string& detail() const { return m_detail; }
+
+private:
+    std::string m_detail;
 };
 
 } // namespace brindlo::sheet

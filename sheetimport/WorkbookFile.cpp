@@ -2,6 +2,7 @@
 
 #include "platform/SharedFileRead.h"
 #include "sheetimport/Ascii.h"
+#include "sheetimport/ReadBudget.h"
 #include "sheetimport/XlsxReader.h"
 
 #include <stdexcept>
@@ -19,7 +20,7 @@ std::string fileExtension(const std::string& path) {
 
 namespace {
 
-using Reader = std::shared_ptr<Workbook> (*)(std::string_view, const RowsRead&);
+using Reader = std::shared_ptr<Workbook> (*)(std::string_view, const RowsRead&, uint64_t memoryLimit);
 
 struct Format {
     const char* extension;
@@ -32,7 +33,7 @@ bool looksLikeZip(std::string_view content) {
 }
 
 const Format kFormats[] = {
-    {".xlsx", &readXlsx, &looksLikeZip},
+    {".xlsx", static_cast<Reader>(&readXlsx), &looksLikeZip},
 };
 
 } // namespace
@@ -46,9 +47,24 @@ std::string readWholeFile(const std::string& utf8Path) {
 }
 
 std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const RowsRead& onRows) {
+    try {
+        return loadWithin(utf8Path, onRows, readMemoryLimit());
+    } catch (const WorkbookTooLarge& e) {
+        throw WorkbookTooLarge(e.detail(), utf8Path); // the message names the file
+    }
+}
+
+std::shared_ptr<Workbook> loadWithin(const std::string& utf8Path, const RowsRead& onRows, uint64_t memoryLimit) {
     platform::FileBytes bytes;
     try {
-        bytes = platform::readSharedFileBytes(utf8Path);
+        // The file's bytes are the first thing held: a file larger than the whole budget (or one that
+        // grows past it while read) is refused before or while it is read.
+        bytes = platform::readSharedFileBytes(utf8Path, memoryLimit);
+    } catch (const platform::FileTooLarge& e) {
+        throw WorkbookTooLarge("are " + megabytes(e.bytes()) +
+                               ", mai mult decat memoria pe care o poate folosi citirea unui fisier pe acest "
+                               "calculator (" +
+                               megabytes(memoryLimit) + ")");
     } catch (const std::runtime_error& e) {
         throw ReadError(e.what());
     }
@@ -60,7 +76,7 @@ std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const Ro
             byExtension = &f;
     if (byExtension) {
         try {
-            return byExtension->read(content, onRows);
+            return byExtension->read(content, onRows, memoryLimit);
         } catch (const UnsupportedFormat&) {
             // The content is not what the extension says: let the other readers judge it.
         }
@@ -69,7 +85,7 @@ std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const Ro
         if (&f == byExtension || !f.accepts(content))
             continue;
         try {
-            return f.read(content, onRows);
+            return f.read(content, onRows, memoryLimit);
         } catch (const UnsupportedFormat&) {
         }
     }

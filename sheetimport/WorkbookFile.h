@@ -21,6 +21,10 @@ std::string readWholeFile(const std::string& utf8Path);
 // content does not suit that reader, every reader judges the content itself. Throws UnsupportedFormat
 // when none accepts it, ReadError when the file cannot be read or the workbook is damaged. A workbook
 // without sheets yields one empty sheet. `onRows` follows the reading (see readXlsx).
+// The whole reading, the file's bytes included, stays within readMemoryLimit(): a workbook that would
+// need more is refused with WorkbookTooLarge, whose message names the file and what was too large.
 std::shared_ptr<Workbook> loadWorkbookFile(const std::string& utf8Path, const RowsRead& onRows = {});
+// The same within `memoryLimit` bytes; WorkbookTooLarge's message then does not name the file.
+std::shared_ptr<Workbook> loadWithin(const std::string& utf8Path, const RowsRead& onRows, uint64_t memoryLimit);
 
 } // namespace brindlo::sheet

@@ -4,6 +4,7 @@
 #include "sheetimport/Ascii.h"
 #include "sheetimport/FormulaText.h"
 #include "sheetimport/PrefetchSource.h"
+#include "sheetimport/ReadBudget.h"
 #include "sheetimport/XlsxParts.h"
 #include "sheetimport/XmlScanner.h"
 #include "sheetimport/ZipPackage.h"
@@ -247,12 +248,23 @@ private:
 
 class Reader {
 public:
-    Reader(std::string_view bytes, const RowsRead& onRows)
-        : m_package(bytes), m_book(std::make_shared<Workbook>()), m_onRows(onRows) {}
+    Reader(std::string_view bytes, const RowsRead& onRows, uint64_t memoryLimit)
+        : m_memory(chargedWith(memoryLimit, bytes.size())), m_package(bytes), m_book(std::make_shared<Workbook>()),
+          m_onRows(onRows) {
+        m_package.chargeWholePartsTo(&m_memory);
+        m_book->chargeStringsTo(&m_memory);
+    }
 
     std::shared_ptr<Workbook> read();
 
 private:
+    // The budget with the file's bytes, the first thing held, already taken.
+    static MemoryBudget chargedWith(uint64_t memoryLimit, uint64_t fileBytes) {
+        MemoryBudget budget(memoryLimit);
+        budget.charge(fileBytes, [&] { return "are " + megabytes(fileBytes); });
+        return budget;
+    }
+
     std::string findWorkbookPart();
     std::vector<Relationship> relationshipsOf(const std::string& part);
     void readStyles(const std::string& part);
@@ -262,6 +274,7 @@ private:
     uint32_t errorCode(std::string_view code);
     uint32_t dateStyle(bool withTime);
 
+    MemoryBudget m_memory;
     ZipPackage m_package;
     std::shared_ptr<Workbook> m_book;
     uint32_t m_sharedBase = 0;
@@ -332,6 +345,7 @@ std::shared_ptr<Workbook> Reader::read() {
     if (m_book->sheets.empty())
         m_book->sheets.emplace_back().name = "Sheet1";
     m_book->activeSheet = wb.activeTab < m_book->sheets.size() ? wb.activeTab : 0;
+    m_book->chargeStringsTo(nullptr);
     return m_book;
 }
 
@@ -364,6 +378,11 @@ void Reader::readSharedStrings(const std::string& part) {
     bool inItem = false;
     m_sharedBase = uint32_t(m_book->stringCount());
     uint32_t count = 0;
+    auto tooLong = [&] {
+        throw WorkbookTooLarge("textul nr. " + groupedNumber(uint64_t(count) + 1) +
+                               " al registrului (sharedStrings) are peste " + megabytes(kMaxTextBytes) +
+                               " (o celula tine cel mult 32.767 caractere)");
+    };
     auto add = [&](std::string& text) {
         if (uint64_t(m_sharedBase) + count >= 0xFFFFFFF0u)
             throw ReadError("The workbook cannot be read: it holds too many texts.");
@@ -418,8 +437,11 @@ void Reader::readSharedStrings(const std::string& part) {
             }
             break;
         default:
-            if (inItem)
+            if (inItem) {
                 item.onText(s);
+                if (item.text().size() > kMaxTextBytes)
+                    tooLong();
+            }
             break;
         }
     }
@@ -494,6 +516,16 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     auto damaged = [&](const std::string& what) {
         throw ReadError("The workbook is damaged: sheet \"" + sheet.name + "\" " + what + ".");
     };
+    auto tooManyCells = [&] {
+        return "foaia \"" + sheet.name + "\" are prea multe celule (" + groupedNumber(sheet.cells.size()) +
+               " celule in " + groupedNumber(sheet.rows.size()) + " randuri citite)";
+    };
+    auto tooLong = [&](const std::string& text) {
+        if (text.size() > kMaxTextBytes)
+            throw WorkbookTooLarge("celula " + cellReference(row, column) + " a foii \"" + sheet.name +
+                                   "\" are un text de peste " + megabytes(kMaxTextBytes) +
+                                   " (o celula tine cel mult 32.767 caractere)");
+    };
 
     // Large cell and row arrays are asked to live on huge pages: far fewer page faults while filling.
     size_t advisedCells = 0, advisedRows = 0;
@@ -533,6 +565,7 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         lastColumn = -1;
         if (sheet.cells.size() >= 0xFFFFFFF0u)
             limitError("has too many cells");
+        m_memory.roomForOne(sheet.rows, tooManyCells);
         sheet.rows.push_back({index, uint32_t(sheet.cells.size()), 0});
         adviseCapacity();
         if (m_onRows && (++m_rowsRead & 0xFFF) == 0)
@@ -599,6 +632,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     };
 
     auto finishCell = [&]() {
+        tooLong(value);
+        tooLong(formula);
         Cell cell;
         cell.column = uint16_t(column);
         cell.style = style;
@@ -676,8 +711,10 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             std::string text;
             if (!formula.empty()) {
                 text = formula;
-                if (formulaShared && hasSharedIndex && !sharedFormulas.count(sharedIndex))
+                if (formulaShared && hasSharedIndex && !sharedFormulas.count(sharedIndex)) {
+                    m_memory.charge(formula.size() + 64, tooManyCells);
                     sharedFormulas.emplace(sharedIndex, SharedMaster{formula, row, column});
+                }
             } else if (formulaShared && hasSharedIndex) {
                 auto it = sharedFormulas.find(sharedIndex);
                 if (it != sharedFormulas.end())
@@ -687,10 +724,13 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             if (!text.empty()) {
                 m_scratch.assign("=");
                 m_scratch.append(text);
+                tooLong(m_scratch); // a shared formula moved may have grown
+                m_memory.charge(64, tooManyCells); // the map's node
                 cell.flags |= HasFormula;
                 sheet.formulas[Sheet::formulaKey(row, column)] = m_book->addString(m_scratch);
             }
         }
+        m_memory.roomForOne(sheet.cells, tooManyCells);
         sheet.cells.push_back(cell);
         ++sheet.rows.back().cellCount;
     };
@@ -714,8 +754,8 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
             return;
         uint64_t rowCount = std::min<uint64_t>(r2 - r1 + 1, plausible / 16);
         uint64_t cellCount = std::min<uint64_t>(rowCount * (c2 - c1 + 1), plausible / 24);
-        sheet.rows.reserve(size_t(rowCount));
-        sheet.cells.reserve(size_t(cellCount));
+        m_memory.reserveHint(sheet.rows, rowCount);
+        m_memory.reserveHint(sheet.cells, cellCount);
         adviseCapacity();
     };
     auto readSheetView = [&]() {
@@ -819,12 +859,16 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         }
         case XmlScanner::Token::Text:
         case XmlScanner::Token::CData:
-            if (capture == Capture::Value)
+            if (capture == Capture::Value) {
                 s.appendText(value);
-            else if (capture == Capture::Formula)
+                tooLong(value);
+            } else if (capture == Capture::Formula) {
                 s.appendText(formula);
-            else if (capture == Capture::InlineString)
+                tooLong(formula);
+            } else if (capture == Capture::InlineString) {
                 inlineText.onText(s);
+                tooLong(inlineText.text());
+            }
             break;
         case XmlScanner::Token::End:
             break;
@@ -832,7 +876,10 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
     }
 
     if (unordered) {
-        // Rows or cells out of order: sort them, a later duplicate replacing an earlier one.
+        // Rows or cells out of order: sort them, a later duplicate replacing an earlier one. The sorted
+        // copy is held beside the original until it replaces it.
+        const uint64_t copy = sheet.rows.size() * (sizeof(Row) + sizeof(uint32_t)) + sheet.cells.size() * sizeof(Cell);
+        m_memory.charge(copy, tooManyCells);
         std::vector<uint32_t> order(sheet.rows.size());
         for (uint32_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -865,13 +912,18 @@ void Reader::readWorksheet(const std::string& part, Sheet& sheet) {
         }
         sheet.rows.swap(rows);
         sheet.cells.swap(cells);
+        m_memory.release(copy);
     }
 }
 
 } // namespace
 
+std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows, uint64_t memoryLimit) {
+    return Reader(bytes, onRows, memoryLimit).read();
+}
+
 std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows) {
-    return Reader(bytes, onRows).read();
+    return readXlsx(bytes, onRows, readMemoryLimit());
 }
 
 } // namespace brindlo::sheet

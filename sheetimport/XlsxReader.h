@@ -26,7 +26,12 @@ namespace brindlo::sheet {
 // worksheet (1,048,576 rows, 16,384 columns); the message says what and where.
 // `onRows`, when set, is told every few thousand rows how many rows of worksheets were read so far; it
 // may throw to stop the reading.
+// `memoryLimit` bounds what reading may hold in memory, `bytes` included (then cells, rows, texts,
+// parts unpacked whole; see ReadBudget.h): a workbook that would take more, or holds a text longer than
+// kMaxTextBytes, throws WorkbookTooLarge before the memory is asked for.
 using RowsRead = std::function<void(std::uint64_t rows)>;
+std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows, std::uint64_t memoryLimit);
+// The same within readMemoryLimit().
 std::shared_ptr<Workbook> readXlsx(std::string_view bytes, const RowsRead& onRows = {});
 
 } // namespace brindlo::sheet

@@ -39,7 +39,7 @@ public:
     // buffer small for small parts; `maxTokenBytes` bounds a single token (a tag, a CDATA section),
     // and so the buffer.
     XmlScanner(ByteSource& source, std::string partName, uint64_t sizeHint = 0,
-               size_t maxTokenBytes = 256u << 20);
+               size_t maxTokenBytes = 64u << 20);
 
     Token next();
 

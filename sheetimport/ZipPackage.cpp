@@ -1,6 +1,7 @@
 #include "sheetimport/ZipPackage.h"
 
 #include "sheetimport/Ascii.h"
+#include "sheetimport/ReadBudget.h"
 #include "sheetimport/Workbook.h"
 
 #include <libdeflate.h>
@@ -250,9 +251,26 @@ std::string ZipPackage::read(uint64_t index) {
     size_t step = size_t(std::clamp<uint64_t>(std::min<uint64_t>(e.size, e.compressedSize * 1100 + 4096),
                                               4096, uint64_t(64) << 20));
     size_t used = 0;
+    uint64_t charged = 0; // the part is held while its reader parses it: charged until then only
+    struct Release {
+        MemoryBudget* memory;
+        uint64_t& charged;
+        ~Release() {
+            if (memory)
+                memory->release(charged);
+        }
+    } release{m_memory, charged};
     for (;;) {
-        if (out.size() - used < 4096)
-            out.resize(std::max(out.size() * 2, used + step));
+        if (out.size() - used < 4096) {
+            const size_t grown = std::max(out.size() * 2, used + step);
+            if (m_memory) {
+                m_memory->charge(grown, [&] {
+                    return "partea " + nameOf(index) + " se dezarhiveaza in peste " + megabytes(used);
+                });
+                charged += grown;
+            }
+            out.resize(grown);
+        }
         size_t n = source.read(out.data() + used, out.size() - used);
         if (n == 0)
             break;

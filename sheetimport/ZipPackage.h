@@ -18,6 +18,8 @@ struct zip;
 
 namespace brindlo::sheet {
 
+class MemoryBudget;
+
 class ZipPackage {
 public:
     // Throws UnsupportedFormat when `bytes` is not a zip archive, ReadError when it is a damaged one.
@@ -31,8 +33,11 @@ public:
     std::optional<uint64_t> find(std::string_view partName) const;
     const std::string& nameOf(uint64_t index) const { return m_names.at(index); }
 
-    // The whole inflated content of an entry. Throws ReadError when it is damaged or over budget.
+    // The whole inflated content of an entry. Throws ReadError when it is damaged or over budget, and
+    // WorkbookTooLarge when it would not fit in the memory budget given to chargeWholePartsTo.
     std::string read(uint64_t index);
+    // The memory budget that read() asks before it grows a part held whole (null: none).
+    void chargeWholePartsTo(MemoryBudget* budget) { m_memory = budget; }
     // A streaming reader of the inflated content, for parts too large to hold whole.
     std::unique_ptr<ByteSource> stream(uint64_t index);
 
@@ -63,6 +68,7 @@ private:
     std::unordered_map<std::string, uint64_t> m_byName; // normalised, lower-case name -> index
     uint64_t m_inflated = 0;
     uint64_t m_budget = 0;
+    MemoryBudget* m_memory = nullptr;
 };
 
 } // namespace brindlo::sheet
