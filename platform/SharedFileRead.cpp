@@ -107,10 +107,12 @@ FileBytes readSharedFileBytes(const std::string& utf8Path, uint64_t maxBytes) {
     buffer.limit = maxBytes;
     try {
         LARGE_INTEGER size;
-        if (GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) > maxBytes)
-            throw FileTooLarge(uint64_t(size.QuadPart));
-        if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
-            buffer.reserve(size_t(size.QuadPart) + 1);
+        if (GetFileSizeEx(h, &size)) {
+            if (uint64_t(size.QuadPart) > maxBytes)
+                throw FileTooLarge(uint64_t(size.QuadPart));
+            if (size.QuadPart > 0)
+                buffer.reserve(size_t(size.QuadPart) + 1);
+        }
         for (;;) {
             char* to = buffer.spare();
             DWORD want = DWORD(std::min<size_t>(buffer.capacity - buffer.size, 1u << 30));

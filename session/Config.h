@@ -62,9 +62,11 @@ QString configFilePath();
 // shared by every user of a machine; the layouts are each user's own).
 QString gridLayoutFilePath();
 
-// Reads the file; a missing or unreadable file, a missing or empty required key, a bad port, an sslmode
-// that libpq does not know or an sslrootcert that names no readable PEM certificate file is a
-// SessionError naming the file and the key. A relative sslrootcert is taken from the file's folder.
+// Reads the file; a missing or unreadable file, a key of [directory] or [kiv] that is not one of the
+// table of keys in Config.cpp (kKnownKeys: where a new setting is added), a missing or empty required
+// key, or a value that is not allowed (a bad port or number, an sslmode that libpq does not know, an
+// sslrootcert that names no readable PEM certificate file) is a ConfigError naming the file, the
+// section, the key and what may be written. A relative sslrootcert is taken from the file's folder.
 SessionConfig readSessionConfig(const QString& path);
 inline SessionConfig readSessionConfig() {
     return readSessionConfig(configFilePath());

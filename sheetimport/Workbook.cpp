@@ -50,7 +50,8 @@ Workbook::Workbook() {
 void Workbook::chargeStringsTo(MemoryBudget* budget) {
     m_budget = budget;
     if (m_budget)
-        m_budget->charge(m_pool.capacity() + m_spans.capacity() * sizeof(Span), [] { return std::string(); });
+        m_budget->charge(m_pool.capacity() + m_spans.capacity() * sizeof(Span),
+                         [] { return std::string("textele lui nu au loc"); });
 }
 
 void Workbook::makeRoomForString(size_t length) {

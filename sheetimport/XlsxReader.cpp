@@ -384,6 +384,8 @@ void Reader::readSharedStrings(const std::string& part) {
                                " (o celula tine cel mult 32.767 caractere)");
     };
     auto add = [&](std::string& text) {
+        if (text.size() > kMaxTextBytes)
+            tooLong();
         if (uint64_t(m_sharedBase) + count >= 0xFFFFFFF0u)
             throw ReadError("The workbook cannot be read: it holds too many texts.");
         decodeEscapes(text, m_scratch);
