@@ -53,13 +53,16 @@ namespace {
 // PQcancel opens a connection of its own to the server and waits for it: never on the caller's thread,
 // which may be the GUI's, and the server may not answer at all. A cancel request that reaches a server
 // still reading the statement is ignored; the cut after `grace` ends that case too.
+// The cut does not wait for the cancel request: on a dead network PQcancel itself waits for the
+// network's own timeout (over a minute), and the user was promised the end within `grace`.
 void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
                      std::uint64_t statement, std::chrono::milliseconds grace) {
-    std::thread([state, request, statement, grace] {
-        if (request) {
+    if (request)
+        std::thread([request] {
             char error[256];
             PQcancel(request.get(), error, sizeof error);
-        }
+        }).detach();
+    std::thread([state, statement, grace] {
         std::unique_lock lock(state->mutex);
         const bool ended = state->statementEnded.wait_for(
             lock, grace, [&] { return !state->busy || state->statement != statement; });
