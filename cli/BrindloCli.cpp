@@ -2,13 +2,15 @@
 // (sheet2json, cells) and the database commands, each logging in as the login dialog does.
 //
 // Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments; 3 a server cannot be
-// reached; 4 cancelled by Ctrl+C (SIGINT) or SIGTERM, nothing stored. Messages are the system's own texts, on
+// reached; 4 cancelled by Ctrl+C (SIGINT) or SIGTERM, nothing stored; 5 the connection was lost after the
+// commit was sent, so whether the data were stored is unknown (list them before importing again). Messages are the system's own texts, on
 // standard error.
 #include "checkout/CheckoutImport.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pg/Error.h"
 #include "work/Cancellation.h"
+#include "work/ServerCall.h"
 
 #include <QApplication>
 
@@ -42,7 +44,8 @@ std::string overview(const std::vector<Command>& commands) {
     text +=
         "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
         "failed check, 2 wrong arguments, 3 a server cannot be reached, 4 cancelled by Ctrl+C or SIGTERM\n"
-        "(a server call running then is rolled back: nothing is stored).\n";
+        "(a server call running then is rolled back: nothing is stored), 5 the connection was lost after\n"
+        "the commit was sent: whether the data were stored is unknown (check before importing again).\n";
     return text;
 }
 
@@ -132,6 +135,11 @@ int main(int argc, char** argv) {
         progress({});
         std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
         return kCancelled;
+    } catch (const brindlo::work::OutcomeUnknown& e) {
+        std::fflush(stdout);
+        progress({});
+        std::fprintf(stderr, "%s\n", e.what());
+        return kOutcomeUnknown;
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
