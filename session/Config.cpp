@@ -148,6 +148,8 @@ SessionConfig readSessionConfig(const QString& path) {
     config.kivTls = readTls(settings, QStringLiteral("kiv"), path);
     config.directoryLiveness = readLiveness(settings, QStringLiteral("directory"), path);
     config.kivLiveness = readLiveness(settings, QStringLiteral("kiv"), path);
+    config.kivIdleCloseSeconds =
+        numberSetting(settings, QStringLiteral("kiv"), "idle_close", config.kivIdleCloseSeconds, 1, path);
     return config;
 }
 
