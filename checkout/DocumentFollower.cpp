@@ -6,8 +6,9 @@ namespace brindlo::checkout {
 
 namespace {
 
-// Longer than the pause between two repeats of a held key (25 to 33 ms), short beside a round trip.
-constexpr std::chrono::milliseconds kSettle(45);
+// Longer than the pause between two repeats of a held key (25 to 40 ms) with room for a busy machine;
+// the first move after a rest does not wait for it.
+constexpr std::chrono::milliseconds kSettle(60);
 
 } // namespace
 
@@ -23,7 +24,7 @@ DocumentFollower::~DocumentFollower() {
         m_worker.join();
 }
 
-void DocumentFollower::follow(int record, bool listChanged) {
+void DocumentFollower::follow(int record, bool listChanged, bool passing) {
     if (listChanged)
         ++m_listVersion;
     else if (record == m_wanted)
@@ -39,10 +40,10 @@ void DocumentFollower::follow(int record, bool listChanged) {
     m_data.dsLogCheckout().setCurrentRow(record);
     setLoading(true);
     // A move after a rest (a click, PgDown, the first press of a key) is fetched at once; the moves
-    // that follow it quickly (a held key) only once the focus rests again, so that the rows passed over
-    // cost no query. After a new list, the command that fetched it gives its connection back
-    // meanwhile, and the fetch finds it open.
-    const bool afterRest = !m_settle.isActive() && !m_inFlight && !listChanged;
+    // that follow it quickly, and those of a held key's repeats, only once the focus rests again, so
+    // that the rows passed over cost no query. After a new list, the command that fetched it gives its
+    // connection back meanwhile, and the fetch finds it open.
+    const bool afterRest = !m_settle.isActive() && !m_inFlight && !listChanged && !passing;
     m_settle.start();
     if (afterRest)
         startFetch();

@@ -24,8 +24,9 @@ public:
 
     // GUI thread: the focused transaction is now `record` of the list (-1: none, the views go blank at
     // once). The list moves to it at once; its documents follow. `listChanged`: the list was fetched
-    // again, so the documents are fetched again even for the same row.
-    void follow(int record, bool listChanged = false);
+    // again, so the documents are fetched again even for the same row. `passing`: the move comes from
+    // a held key's repeat, so the focus is known not to stop there (not even after a rest).
+    void follow(int record, bool listChanged = false, bool passing = false);
     // Whether the views wait for the documents of the focused row.
     bool loading() const { return m_loading; }
     // How long the focus must rest on a row before its documents are fetched.

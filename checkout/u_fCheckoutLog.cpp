@@ -19,6 +19,8 @@
 #include "work/ServerCall.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -156,7 +158,8 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
         m_documentErrorShown = false;
     });
     connect(ui->cxGrid1, &DataGrid::focusedRecordChanged, this,
-            [this](int record) { m_documents->follow(record); });
+            [this](int record) { m_documents->follow(record, false, m_keyRepeating); });
+    ui->cxGrid1->tableView()->installEventFilter(this);
     connect(ui->ButtonCauta, &QPushButton::clicked, this, &TfCheckoutLog::ButtonCautaClick);
     connect(ui->ButtonPreluareFisierExcel, &QPushButton::clicked, this,
             &TfCheckoutLog::ButtonPreluareFisierExcelClick);
@@ -426,6 +429,15 @@ void TfCheckoutLog::ButtonExportExcelClick() {
             QString::fromUtf8(kExportCancelledMessage), {},
             [this] { setInputBlocked(ui->cxGrid1, m_gridInputBlocker, false); });
     });
+}
+
+bool TfCheckoutLog::eventFilter(QObject* watched, QEvent* event) {
+    // Whether the grid's focus moves with a held key's repeats: those rows are passed over.
+    if (event->type() == QEvent::KeyPress)
+        m_keyRepeating = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        m_keyRepeating = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfCheckoutLog::closeEvent(QCloseEvent* event) {

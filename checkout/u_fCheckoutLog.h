@@ -73,6 +73,8 @@ protected:
     // During a command: asks whether to cancel it; if so the command is cancelled and waited for, and
     // the window hides; otherwise it stays open and the command goes on.
     void closeEvent(QCloseEvent* event) override;
+    // Notes whether the transaction grid's keys come from a held key's repeats.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Binding;
@@ -98,6 +100,7 @@ private:
     std::unique_ptr<brindlo::checkout::CheckoutLogData> m_data;
     brindlo::checkout::DocumentFollower* m_documents = nullptr;
     bool m_documentErrorShown = false; // the error box of a failed document fetch is open
+    bool m_keyRepeating = false;       // the grid's last key press is a held key's repeat
     brindlo::ui::Anchors* m_anchors = nullptr;
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
     brindlo::ui::WindowCommands* m_commands = nullptr;

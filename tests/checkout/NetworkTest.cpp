@@ -19,6 +19,8 @@
 #include "work/ServerCall.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -184,6 +186,24 @@ TEST_F(OverANetwork, TheDocumentViewsFollowABurstOfRowChangesToTheRowWhereItStop
     ASSERT_TRUE(documentsShown(*window));
     EXPECT_TRUE(shownCommercialDocument().isEmpty());
     EXPECT_EQ(window->cxGrid2()->table()->rowCount(), 0u);
+
+    // A held arrow key: its first press is where the focus may stop, its repeats pass rows over, even
+    // the first repeat after the pause before the repeats begin.
+    fetchedRecords.clear();
+    QWidget* keys = grid.tableView();
+    keys->setFocus();
+    QTest::keyPress(keys, Qt::Key_Down);
+    ASSERT_TRUE(documentsShown(*window));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), /*autorep=*/true);
+        QCoreApplication::sendEvent(keys, &press);
+        QTest::qWait(30);
+    }
+    QTest::keyRelease(keys, Qt::Key_Down);
+    ASSERT_TRUE(documentsShown(*window));
+    EXPECT_EQ(paymentOf(grid.focusedRecord()), QStringLiteral("p5"));
+    EXPECT_EQ(shownCommercialDocument(), QStringLiteral("C-p5"));
+    EXPECT_EQ(fetchedRecords, (std::vector<int>{1, 4}));
     EXPECT_LE(relay->acceptedCount(), 2) << "the window's commands and its views on kept connections";
 }
 
