@@ -35,6 +35,9 @@ void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, p
     } catch (const work::Cancelled&) {
         log(QString::fromUtf8(kCancelledLine));
         throw;
+    } catch (const work::OutcomeUnknown& unknown) {
+        log(QString::fromUtf8(unknown.what()));
+        throw;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "airline/u_fCheckoutGenFactFi_Ca.h"
 
 #include "airline/AirlineInvoiceImport.h"
+#include "pg/ConnectionPool.h"
 #include "session/u_dmCon.h"
 #include "sheetimport/SheetImport.h"
 #include "widgets/Anchors.h"
@@ -50,14 +51,15 @@ void TfCheckoutGenFactFi_Ca::ButtonAlegeFisierClick() {
                 return std::nullopt;
             return chosen.toStdString();
         });
-        // The import's own connection, opened and closed by its thread.
+        // A connection borrowed for the import's thread, kept open from one command to the next.
         const brindlo::pg::ConnectionSettings settings = dmCon->conKiv.settings();
         const QString user = dmCon->glUser;
         m_commands->run(
             [this, path, settings, user](brindlo::work::Job& job) {
-                brindlo::pg::Connection connection(settings);
+                const brindlo::pg::ConnectionPool::Lease connection =
+                    brindlo::pg::ConnectionPool::shared().borrow(settings);
                 brindlo::airline::importInvoiceWorkbook(
-                    job, path, ui->dxSpreadSheet1->content(), connection, user,
+                    job, path, ui->dxSpreadSheet1->content(), *connection, user,
                     brindlo::platform::systemRegionalSettings(),
                     [this](const QString& line) { ui->Memo1->appendPlainText(line); });
             },

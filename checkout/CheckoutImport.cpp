@@ -27,6 +27,8 @@ void rethrowWithPrefix(const char* prefix) {
     const QString text = QString::fromUtf8(prefix) + ui::messageOf(std::current_exception());
     try {
         throw;
+    } catch (const work::OutcomeUnknown&) {
+        throw; // its own message says what happened and what to do
     } catch (const pg::ConnectionError&) {
         throw pg::ConnectionError(text);
     } catch (...) {

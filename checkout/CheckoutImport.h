@@ -71,7 +71,8 @@ std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent&
                                 pg::Connection& conKiv, const platform::RegionalSettings& settings);
 
 // Raises the error being handled again as a new one whose message is `prefix` directly followed by its
-// message ("Err - ", "EROARE - "); a lost connection stays a pg::ConnectionError. Call from a catch block.
+// message ("Err - ", "EROARE - "); a lost connection stays a pg::ConnectionError, and a commit whose outcome
+// is unknown (work::OutcomeUnknown) passes unchanged. Call from a catch block.
 [[noreturn]] void rethrowWithPrefix(const char* prefix);
 
 // "Inchide" of the bottom panel: hides it and empties the spreadsheet.

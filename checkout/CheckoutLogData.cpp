@@ -162,6 +162,8 @@ pg::Query::Fetched CheckoutLogData::fetchList(pg::Connection& connection,
 void CheckoutLogData::finishSearch(pg::Query::Fetched& rows) {
     const pg::Connection::Use use(m_connection);
     m_logCheckout.install(rows);
+    if (m_documentsApart)
+        return; // the window fetches the documents of its focused row itself
     for (pg::Query* query : {&m_docFinanciar, &m_docComercial, &m_docPozComercial}) {
         if (query->isOpen())
             query->refresh();
@@ -192,6 +194,51 @@ void CheckoutLogData::setCurrentTransaction(int record) {
 void CheckoutLogData::setCurrentCommercialDocument(int row) {
     const pg::Connection::Use use(m_connection);
     m_docComercial.setCurrentRow(row);
+}
+
+void CheckoutLogData::followDocumentsApart() {
+    m_documentsApart = true;
+    for (pg::Query* query : {&m_docFinanciar, &m_docComercial, &m_docPozComercial})
+        query->setFollowsMaster(false);
+}
+
+std::vector<pg::Query::Request> CheckoutLogData::documentRequests(int record) const {
+    // The lines are those of the commercial document whose keys the transaction holds: the same keys
+    // the lines would take from the commercial document once it is shown (installDocuments blanks
+    // them when that document is missing).
+    const auto key = [&](const char16_t* field) {
+        return pg::Parameters::textOf(
+            m_logCheckout.value(record, m_logCheckout.fieldIndex(QString::fromUtf16(field))));
+    };
+    return {{&m_docFinanciar, m_docFinanciar.paramsAtMasterRow(record)},
+            {&m_docComercial, m_docComercial.paramsAtMasterRow(record)},
+            {&m_docPozComercial, m_docPozComercial.paramsWith({{QStringLiteral("data_doc"), key(u"data_com_kiv")},
+                                                               {QStringLiteral("tip_doc"), key(u"tip_com_kiv")},
+                                                               {QStringLiteral("nr_doc"), key(u"nr_com_kiv")}})}};
+}
+
+void CheckoutLogData::installDocuments(int record, std::vector<pg::Query::FetchedOrError>& fetched) {
+    pg::Query* const queries[] = {&m_docFinanciar, &m_docComercial, &m_docPozComercial};
+    if (record < 0 || fetched.empty()) {
+        // No transaction: every view blank, as a detail whose master row is missing binds NULL keys.
+        fetched.clear();
+        for (pg::Query* query : queries) {
+            pg::Query::FetchedOrError blank;
+            blank.rows.table = pg::ColumnTable(query->fields());
+            blank.rows.params = query->paramsAtMasterRow(-1);
+            fetched.push_back(std::move(blank));
+        }
+    }
+    for (const auto& one : fetched)
+        if (one.error)
+            std::rethrow_exception(one.error);
+    if (fetched[1].rows.table.rowCount() == 0) { // no commercial document: no lines either
+        fetched[2].rows.table = pg::ColumnTable(m_docPozComercial.fields());
+        fetched[2].rows.params = m_docPozComercial.paramsAtMasterRow(-1);
+    }
+    m_logCheckout.setCurrentRow(record);
+    for (std::size_t i = 0; i < 3; ++i)
+        queries[i]->install(fetched[i].rows);
 }
 
 } // namespace brindlo::checkout

@@ -58,12 +58,27 @@ public:
     // The current commercial document: the lines follow it.
     void setCurrentCommercialDocument(int row);
 
+    // The documents fetched apart from the list, for a window that fetches them on a worker thread
+    // (DocumentFollower). Once followDocumentsApart() was called, the three document views no longer
+    // run by themselves when the current transaction moves or the list is installed: each move only
+    // moves the list, and the documents come through the three calls below.
+    void followDocumentsApart();
+    bool documentsFollowApart() const { return m_documentsApart; }
+    // GUI thread: the statements that bring the documents of the transaction `record` of the list (its
+    // financial and commercial document and the commercial document's lines), for
+    // pg::Query::fetchTogether on any thread: one round trip.
+    std::vector<pg::Query::Request> documentRequests(int record) const;
+    // GUI thread: shows the documents fetched for `record` (nothing fetched and `record` -1: blank
+    // views). Throws the first error met.
+    void installDocuments(int record, std::vector<pg::Query::FetchedOrError>& fetched);
+
 private:
     pg::Connection& m_connection;
     pg::Query m_logCheckout;
     pg::Query m_docFinanciar;
     pg::Query m_docComercial;
     pg::Query m_docPozComercial;
+    bool m_documentsApart = false;
 };
 
 } // namespace brindlo::checkout

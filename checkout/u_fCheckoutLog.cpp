@@ -2,6 +2,7 @@
 
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
+#include "pg/ConnectionPool.h"
 #include "platform/RegionalSettings.h"
 #include "session/Config.h"
 #include "session/u_dmCon.h"
@@ -18,6 +19,8 @@
 #include "work/ServerCall.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -140,9 +143,23 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
         if (change == Query::Change::Rows)
             ui->cxGrid2->reload();
     });
-    connect(ui->cxGrid1, &DataGrid::focusedRecordChanged, this, [this](int record) {
-        brindlo::ui::runHandler(this, [&] { m_data->setCurrentTransaction(record); });
+    // The documents of the focused transaction come from a worker thread; meanwhile the document views
+    // are dimmed, so that they never pass for the documents of the row now focused.
+    m_documents = new brindlo::checkout::DocumentFollower(*m_data, this);
+    connect(m_documents, &brindlo::checkout::DocumentFollower::loadingChanged, this, [this](bool loading) {
+        ui->GroupBox2->setEnabled(!loading);
+        ui->GroupBox3->setEnabled(!loading);
     });
+    connect(m_documents, &brindlo::checkout::DocumentFollower::failed, this, [this](const QString& message) {
+        if (m_documentErrorShown)
+            return; // one box, however many rows failed while it is open
+        m_documentErrorShown = true;
+        brindlo::ui::showErrorBox(this, message);
+        m_documentErrorShown = false;
+    });
+    connect(ui->cxGrid1, &DataGrid::focusedRecordChanged, this,
+            [this](int record) { m_documents->follow(record, false, m_keyRepeating); });
+    ui->cxGrid1->tableView()->installEventFilter(this);
     connect(ui->ButtonCauta, &QPushButton::clicked, this, &TfCheckoutLog::ButtonCautaClick);
     connect(ui->ButtonPreluareFisierExcel, &QPushButton::clicked, this,
             &TfCheckoutLog::ButtonPreluareFisierExcelClick);
@@ -160,8 +177,10 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
 }
 
 TfCheckoutLog::~TfCheckoutLog() {
-    // A command still running is cancelled and waited for before anything it uses goes away.
+    // A command still running is cancelled and waited for before anything it uses goes away; so is a
+    // fetch of documents.
     delete m_commands;
+    delete m_documents;
     // The grids outlive the rows they show (children go last): they let go of them now.
     ui->cxGrid1->stopBackgroundWork();
     ui->cxGrid2->stopBackgroundWork();
@@ -285,7 +304,7 @@ void TfCheckoutLog::listChanged(Query::Change change) {
             else
                 ui->cxGrid1->reload();
         }
-        m_data->setCurrentTransaction(ui->cxGrid1->focusedRecord());
+        m_documents->follow(ui->cxGrid1->focusedRecord(), /*listChanged=*/true);
     }
     const QVariant error = list.value(QStringLiteral("err_ins_kiv"));
     ui->cxDBMemo1->setPlainText(error.toString());
@@ -298,13 +317,14 @@ brindlo::work::CommandRunner& TfCheckoutLog::runner() {
 void TfCheckoutLog::runCommand(std::function<void(brindlo::work::Job&, brindlo::pg::Connection&)> body,
                                const char* cancelledMessage, std::function<void()> onCancel,
                                std::function<void()> onEnd) {
-    // The command's own connection, opened and closed by its thread: the window's connection stays
-    // free for the document views meanwhile.
+    // A connection borrowed for the command's thread (kept open from one command to the next); the
+    // window's own connection stays free meanwhile.
     const brindlo::pg::ConnectionSettings settings = m_data->dsLogCheckout().connection().settings();
     m_commands->run(
         [settings, body = std::move(body)](brindlo::work::Job& job) {
-            brindlo::pg::Connection connection(settings);
-            body(job, connection);
+            const brindlo::pg::ConnectionPool::Lease connection =
+                brindlo::pg::ConnectionPool::shared().borrow(settings);
+            body(job, *connection);
         },
         QString::fromUtf8(cancelledMessage), std::move(onCancel), std::move(onEnd));
 }
@@ -409,6 +429,15 @@ void TfCheckoutLog::ButtonExportExcelClick() {
             QString::fromUtf8(kExportCancelledMessage), {},
             [this] { setInputBlocked(ui->cxGrid1, m_gridInputBlocker, false); });
     });
+}
+
+bool TfCheckoutLog::eventFilter(QObject* watched, QEvent* event) {
+    // Whether the grid's focus moves with a held key's repeats: those rows are passed over.
+    if (event->type() == QEvent::KeyPress)
+        m_keyRepeating = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        m_keyRepeating = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfCheckoutLog::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // documents generated for them, generates the documents and exports the list.
 #include "checkout/CheckoutImport.h"
 #include "checkout/CheckoutLogData.h"
+#include "checkout/DocumentFollower.h"
 
 #include <QDate>
 #include <QWidget>
@@ -38,6 +39,8 @@ public:
 
     // The transaction list and its documents, for the window's commands.
     brindlo::checkout::CheckoutLogData& data() { return *m_data; }
+    // What brings the focused transaction's documents to the views (on a worker thread).
+    brindlo::checkout::DocumentFollower& documents() { return *m_documents; }
     // The transaction grid (the export's source) and the lines grid.
     brindlo::ui::DataGrid* cxGrid1() const;
     brindlo::ui::DataGrid* cxGrid2() const;
@@ -70,6 +73,8 @@ protected:
     // During a command: asks whether to cancel it; if so the command is cancelled and waited for, and
     // the window hides; otherwise it stays open and the command goes on.
     void closeEvent(QCloseEvent* event) override;
+    // Notes whether the transaction grid's keys come from a held key's repeats.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Binding;
@@ -93,6 +98,9 @@ private:
 
     std::unique_ptr<Ui::TfCheckoutLog> ui;
     std::unique_ptr<brindlo::checkout::CheckoutLogData> m_data;
+    brindlo::checkout::DocumentFollower* m_documents = nullptr;
+    bool m_documentErrorShown = false; // the error box of a failed document fetch is open
+    bool m_keyRepeating = false;       // the grid's last key press is a held key's repeat
     brindlo::ui::Anchors* m_anchors = nullptr;
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
     brindlo::ui::WindowCommands* m_commands = nullptr;

@@ -3,13 +3,16 @@
 //
 // Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments, or a configuration file
 // that is missing or holds a key or value not allowed; 3 a server cannot be reached; 4 cancelled by
-// Ctrl+C (SIGINT) or SIGTERM, nothing stored. Messages are the system's own texts, on standard error.
+// Ctrl+C (SIGINT) or SIGTERM, nothing stored; 5 the connection was lost after the commit was sent, so
+// whether the data were stored is unknown (list them before importing again). Messages are the system's
+// own texts, on standard error.
 #include "checkout/CheckoutImport.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pg/Error.h"
 #include "session/SessionError.h"
 #include "work/Cancellation.h"
+#include "work/ServerCall.h"
 
 #include <QApplication>
 
@@ -43,7 +46,9 @@ std::string overview(const std::vector<Command>& commands) {
     text +=
         "\n'brindlo-cli COMMAND --help' describes a command. Exit status: 0 success, 1 refused input or\n"
         "failed check, 2 wrong arguments or configuration, 3 a server cannot be reached, 4 cancelled by\n"
-        "Ctrl+C or SIGTERM (a server call running then is rolled back: nothing is stored).\n";
+        "Ctrl+C or SIGTERM (a server call running then is rolled back: nothing is stored), 5 the connection\n"
+        "was lost after the commit was sent: whether the data were stored is unknown (check before\n"
+        "importing again).\n";
     return text;
 }
 
@@ -133,10 +138,11 @@ int main(int argc, char** argv) {
         progress({});
         std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
         return kCancelled;
-    } catch (const brindlo::session::ConfigError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
-        return kUsage;
+// Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments, or a configuration file
+// that is missing or holds a key or value not allowed; 3 a server cannot be reached; 4 cancelled by
+// Ctrl+C (SIGINT) or SIGTERM, nothing stored; 5 the connection was lost after the commit was sent, so
+// whether the data were stored is unknown (list them before importing again). Messages are the system's
+// own texts, on standard error.
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

@@ -15,6 +15,7 @@ enum ExitStatus : int {
     kUsage = 2,       // wrong arguments, or a configuration file that is missing or not valid
     kUnreachable = 3, // a server cannot be reached
     kCancelled = 4,   // stopped by Ctrl+C (SIGINT) or SIGTERM before anything was stored
+    kOutcomeUnknown = 5, // the connection was lost after COMMIT was sent: stored or not, nobody can tell
 };
 
 // Wrong arguments: the message, then the command's usage, exit status 2.

@@ -53,13 +53,16 @@ namespace {
 // PQcancel opens a connection of its own to the server and waits for it: never on the caller's thread,
 // which may be the GUI's, and the server may not answer at all. A cancel request that reaches a server
 // still reading the statement is ignored; the cut after `grace` ends that case too.
+// The cut does not wait for the cancel request: on a dead network PQcancel itself waits for the
+// network's own timeout (over a minute), and the user was promised the end within `grace`.
 void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
                      std::uint64_t statement, std::chrono::milliseconds grace) {
-    std::thread([state, request, statement, grace] {
-        if (request) {
+    if (request)
+        std::thread([request] {
             char error[256];
             PQcancel(request.get(), error, sizeof error);
-        }
+        }).detach();
+    std::thread([state, statement, grace] {
         std::unique_lock lock(state->mutex);
         const bool ended = state->statementEnded.wait_for(
             lock, grace, [&] { return !state->busy || state->statement != statement; });
@@ -252,6 +255,30 @@ void Connection::connect() {
     ensureConnected();
 }
 
+bool Connection::closeIfIdleFor(std::chrono::milliseconds idle) {
+    if (!m_conn || m_useDepth > 0 || std::chrono::steady_clock::now() - m_lastUsed < idle)
+        return false;
+    disconnect();
+    return true;
+}
+
+bool Connection::isReusable() const {
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+}
+
+void Connection::markUsed() {
+    m_lastUsed = std::chrono::steady_clock::now();
+}
+
+bool Connection::stillOpen() {
+    // libpq's socket never blocks: PQconsumeInput reads what is there and returns. A server that
+    // terminated the session sent its notice and closed: the second read meets the end of the stream.
+    for (int read = 0; read < 3 && PQstatus(m_conn) == CONNECTION_OK; ++read)
+        if (!PQconsumeInput(m_conn))
+            break;
+    return PQstatus(m_conn) == CONNECTION_OK;
+}
+
 void Connection::disconnect() {
     if (m_conn) {
         {
@@ -265,8 +292,8 @@ void Connection::disconnect() {
 }
 
 pg_conn* Connection::ensureConnected() {
-    if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
-        disconnect(); // the server went away since the last statement: connect afresh
+    if (m_conn && m_useDepth <= 1 && !stillOpen())
+        disconnect(); // the server or the network closed it since the last statement: connect afresh
     if (m_conn)
         return m_conn;
 
@@ -323,6 +350,8 @@ pg_conn* Connection::ensureConnected() {
         throwConnectFailure(message, clock.elapsed());
     }
     m_conn = conn;
+    ++m_connectCount;
+    markUsed();
     {
         std::lock_guard lock(m_canceller.m_state->mutex);
         m_canceller.m_state->cancel.reset(PQgetCancel(conn), &PQfreeCancel);
@@ -375,6 +404,7 @@ Connection::Use::Use(Connection& connection) : m_connection(connection) {
 
 Connection::Use::~Use() {
     --m_connection.m_useDepth;
+    m_connection.markUsed();
     m_connection.releaseIfIdle();
 }
 
@@ -449,6 +479,136 @@ Result Connection::executeUtf8(const std::string& sql, const std::vector<const c
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         throwFailure(result.get());
     return result;
+}
+
+const Result& Outcome::get() const {
+    if (error)
+        std::rethrow_exception(error);
+    return result;
+}
+
+std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& statements) {
+    Use use(*this);
+    pg_conn* conn = ensureConnected();
+    std::vector<Outcome> outcomes(statements.size());
+    const auto failure = [this](pg_result* result) {
+        try {
+            throwFailure(result);
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const auto notRun = [] {
+        return std::make_exception_ptr(
+            DatabaseError(QStringLiteral("Instructiunea nu a rulat: una dinaintea ei a esuat")));
+    };
+#ifdef LIBPQ_HAS_PIPELINING
+    if (statements.size() > 1 && PQenterPipelineMode(conn)) {
+        const Busy busy(*this);
+        bool sent = true;
+        for (const Statement& statement : statements) {
+            const ParamValues values(statement.params);
+            if (!PQsendQueryParams(conn, statement.sql.c_str(), values.count(), nullptr, values.values(),
+                                   nullptr, nullptr, 0)) {
+                sent = false;
+                break;
+            }
+        }
+        if (!sent || !PQpipelineSync(conn) || PQflush(conn) != 0) {
+            const std::exception_ptr error = failure(nullptr); // closes a connection that was lost
+            for (Outcome& outcome : outcomes)
+                outcome.error = error;
+            if (m_conn)
+                PQexitPipelineMode(m_conn);
+            return outcomes;
+        }
+        // Each statement's result is followed by a null; the synchronisation point ends the batch.
+        std::size_t at = 0;
+        bool filled = false;
+        for (;;) {
+            pg_result* next = PQgetResult(conn);
+            if (!next) {
+                if (PQstatus(conn) != CONNECTION_OK)
+                    break;
+                if (filled)
+                    ++at;
+                filled = false;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(next);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                break;
+            }
+            if (at >= outcomes.size() || filled) {
+                PQclear(next);
+                continue;
+            }
+            if (status == PGRES_SINGLE_TUPLE) {
+                // libpq (15) leaves the single-row mode of the connection's last statement on for the
+                // first statement of a pipeline: its rows come one by one, gathered here into one result.
+                if (!outcomes[at].result.get())
+                    outcomes[at].result = Result(PQcopyResult(next, PG_COPYRES_ATTRS));
+                pg_result* whole = outcomes[at].result.get();
+                const int row = PQntuples(whole);
+                for (int column = 0; column < PQnfields(next); ++column) {
+                    const bool null = PQgetisnull(next, 0, column) != 0;
+                    PQsetvalue(whole, row, column, null ? nullptr : PQgetvalue(next, 0, column),
+                               null ? -1 : PQgetlength(next, 0, column));
+                }
+                PQclear(next);
+                continue;
+            }
+            filled = true;
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+                if (outcomes[at].result.get())
+                    PQclear(next); // the end of rows gathered one by one
+                else
+                    outcomes[at].result = Result(next);
+            } else if (status == PGRES_PIPELINE_ABORTED) {
+                PQclear(next);
+                outcomes[at].error = notRun();
+            } else {
+                Result failed(next);
+                outcomes[at].error = failure(failed.get());
+                if (!m_conn) {
+                    conn = nullptr;
+                    break;
+                }
+            }
+        }
+        if (m_conn && PQstatus(m_conn) != CONNECTION_OK) {
+            const std::exception_ptr error = failure(nullptr);
+            for (Outcome& outcome : outcomes)
+                if (!outcome.error && !outcome.result.get())
+                    outcome.error = error;
+        }
+        if (m_conn)
+            PQexitPipelineMode(m_conn);
+        for (Outcome& outcome : outcomes)
+            if (!outcome.error && !outcome.result.get())
+                outcome.error = m_conn ? notRun()
+                                       : std::make_exception_ptr(ConnectionError(
+                                             QStringLiteral("Legatura cu serverul s-a pierdut")));
+        return outcomes;
+    }
+#endif
+    // One after the other; after a failure the rest is not run (a lost connection is not reopened).
+    (void)conn;
+    bool failed = false;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        if (failed) {
+            outcomes[i].error = notRun();
+            continue;
+        }
+        try {
+            outcomes[i].result = execute(statements[i].sql, statements[i].params);
+        } catch (...) {
+            outcomes[i].error = std::current_exception();
+            failed = true;
+        }
+    }
+    return outcomes;
 }
 
 void Connection::stream(const std::string& sql, const TextParams& params,

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,8 @@ struct ConnectionSettings {
     int keepalivesIntervalSeconds = 10;
     int keepalivesCount = 3;
     int tcpUserTimeoutMs = 60000; // 0: the system's default
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 // Stops the statement that runs on a connection, from any thread (see Connection::canceller()).
@@ -95,6 +98,21 @@ private:
 // Text parameters of one statement; nullopt is NULL.
 using TextParams = std::vector<std::optional<QString>>;
 
+// One statement of a batch sent together (Connection::executeTogether).
+struct Statement {
+    std::string sql; // UTF-8 with $1..$n
+    TextParams params;
+};
+
+// What became of one statement of a batch: its whole result, or the error it met (a statement after a
+// failed one is not run and carries an error too).
+struct Outcome {
+    Result result{nullptr};
+    std::exception_ptr error;
+    // The result; throws the statement's error.
+    const Result& get() const;
+};
+
 class Connection {
 public:
     // disconnectedMode: the connection is released after each operation (each statement, or each
@@ -125,8 +143,18 @@ public:
     void setDisconnectedMode(bool on);
 
     bool isConnected() const { return m_conn != nullptr; }
-    void connect(); // does nothing when already connected; throws DatabaseError
+    // Connects when not connected. A kept connection that the server or the network has closed since its
+    // last use is opened again (quietly, once) before the next statement; a statement that fails
+    // mid-way is never run again. Throws DatabaseError.
+    void connect();
     void disconnect();
+    // Closes the connection when it is open, not in use, and has not run a statement for `idle` or more:
+    // an idle user holds no server connection for long. True when it closed it.
+    bool closeIfIdleFor(std::chrono::milliseconds idle);
+    // Whether the connection is open, usable and outside any transaction: it may serve another command.
+    bool isReusable() const;
+    // How many times this object opened a connection to a server (a reconnect counts).
+    int connectCount() const { return m_connectCount; }
 
     // Keeps the connection open for several statements; in disconnected mode it is released when the
     // outermost Use ends. Connects on the first statement, not on construction.
@@ -151,6 +179,12 @@ public:
     Result executeUtf8(const std::string& sql, const std::vector<const char*>& params,
                        const std::function<void()>& onSent = {});
 
+    // Runs the statements in one round trip (libpq's pipeline mode, in one implicit transaction unless
+    // they open their own) and returns what became of each, in order; a connection whose libpq or
+    // server does not take a pipeline runs them one after the other. Throws only when the connection
+    // cannot be opened.
+    std::vector<Outcome> executeTogether(const std::vector<Statement>& statements);
+
     // Runs one parameterised statement and hands its rows over as they arrive (libpq's single-row mode),
     // so that a large result is never held whole. `onResult` is called with results of one row each,
     // then once with a result of no rows; every one carries the column names and types. An exception
@@ -172,6 +206,10 @@ public:
 private:
     void releaseIfIdle();
     pg_conn* ensureConnected();
+    // Whether a kept connection still answers: reads what the server sent since the last statement (a
+    // connection the server terminated is closed). Never waits.
+    bool stillOpen();
+    void markUsed();
     // Throws the error of a connection attempt that failed after elapsedMs: a NotEncryptedError when
     // the sslmode asked for SSL and the server does not speak it, else a ConnectionError.
     [[noreturn]] void throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const;
@@ -185,6 +223,8 @@ private:
     bool m_disconnectedMode = false;
     pg_conn* m_conn = nullptr;
     int m_useDepth = 0;
+    int m_connectCount = 0;
+    std::chrono::steady_clock::time_point m_lastUsed;
     std::map<unsigned, QString> m_typeNames; // looked up in the current database's catalogue
     Canceller m_canceller;
 };

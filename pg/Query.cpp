@@ -215,7 +215,7 @@ void Query::bindFromMaster() {
 }
 
 void Query::masterMoved() {
-    if (!m_open)
+    if (!m_open || !m_followsMaster)
         return;
     bindFromMaster();
     if (m_params.values() != m_lastRunParams)
@@ -266,69 +266,136 @@ void Query::run() {
     install(rows);
 }
 
-ColumnTable Query::fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const {
-    ColumnTable table(m_fields);
-    table.reserveLike(m_table); // a refresh usually brings about as many rows as before
-    std::vector<int> columns;   // result column of each declared field
-    std::vector<Oid> types;
-    bool described = false;
-    const auto describe = [&](const Result& result) {
-        // The statement is still streaming: no other statement can run now. Type names the connection
-        // does not know yet are looked up once the statement is cancelled, and the statement re-run.
-        TypeNamesNeeded needed;
-        for (const FieldDef& field : m_fields) {
-            const int column = result.columnIndex(field.name);
-            if (column < 0)
-                throw FieldError(QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2")
-                                     .arg(field.name, m_name));
-            const Oid oid = result.columnType(column);
-            const QString typeName = connection.knownTypeName(oid);
-            if (typeName.isEmpty() && (oid >= firstNormalObjectId || !accepts(field.kind, oid, typeName)))
-                needed.oids.push_back(oid);
-            columns.push_back(column);
-            types.push_back(oid);
-        }
-        if (!needed.oids.empty())
-            throw needed;
-        for (qsizetype f = 0; f < m_fields.size(); ++f) {
-            const FieldDef& field = m_fields[f];
-            const Oid oid = types[static_cast<std::size_t>(f)];
-            const QString typeName = connection.knownTypeName(oid);
-            if (!accepts(field.kind, oid, typeName))
-                throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
-                                                "incompatibil cu tipul declarat %4")
-                                     .arg(field.name, m_name, typeName, kindName(field)));
-        }
-        described = true;
-    };
+// Takes the results of one statement: checks the columns of the first against the declared fields
+// (TypeNamesNeeded when a type must be looked up in the catalogue first), then converts the rows.
+class Query::TableFiller {
+public:
+    TableFiller(const Query& query, Connection& connection)
+        : m_query(query), m_connection(connection), m_table(query.m_fields) {}
 
-    std::size_t fetched = 0;
-    connection.stream(m_params.positionalSql(), m_params.values(), [&](const Result& result) {
-        if (!described)
+    ColumnTable& table() { return m_table; }
+    std::size_t fetched() const { return m_fetched; }
+
+    void add(const Result& result) {
+        if (!m_described)
             describe(result);
         const int rows = result.rowCount();
-        fetched += static_cast<std::size_t>(rows);
-        if (onRows && rows > 0 && fetched % 4096 == 0)
-            onRows(fetched);
+        m_fetched += static_cast<std::size_t>(rows);
         for (int r = 0; r < rows; ++r)
-            for (std::size_t f = 0; f < columns.size(); ++f) {
-                Column& column = table.column(static_cast<int>(f));
-                if (result.isNull(r, columns[f])) {
+            for (std::size_t f = 0; f < m_columns.size(); ++f) {
+                Column& column = m_table.column(static_cast<int>(f));
+                if (result.isNull(r, m_columns[f])) {
                     column.appendNull();
                     continue;
                 }
-                const std::string_view text = result.bytes(r, columns[f]);
-                if (!appendConverted(column, types[f], text)) {
-                    const FieldDef& field = m_fields[static_cast<qsizetype>(f)];
+                const std::string_view text = result.bytes(r, m_columns[f]);
+                if (!appendConverted(column, m_types[f], text)) {
+                    const FieldDef& field = m_query.m_fields[static_cast<qsizetype>(f)];
                     throw FieldError(
                         QStringLiteral(
                             "Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
                             .arg(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                 field.name, m_name, kindName(field)));
+                                 field.name, m_query.m_name, kindName(field)));
                 }
             }
+    }
+
+private:
+    void describe(const Result& result) {
+        // The statement may still be streaming: no other statement can run now. Type names the
+        // connection does not know yet are looked up once it ended, and the statement re-run.
+        TypeNamesNeeded needed;
+        const QList<FieldDef>& fields = m_query.m_fields;
+        for (const FieldDef& field : fields) {
+            const int column = result.columnIndex(field.name);
+            if (column < 0)
+                throw FieldError(QStringLiteral("Campul %1 lipseste din rezultatul interogarii %2")
+                                     .arg(field.name, m_query.m_name));
+            const Oid oid = result.columnType(column);
+            const QString typeName = m_connection.knownTypeName(oid);
+            if (typeName.isEmpty() && (oid >= firstNormalObjectId || !accepts(field.kind, oid, typeName)))
+                needed.oids.push_back(oid);
+            m_columns.push_back(column);
+            m_types.push_back(oid);
+        }
+        if (!needed.oids.empty())
+            throw needed;
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const FieldDef& field = fields[f];
+            const Oid oid = m_types[static_cast<std::size_t>(f)];
+            const QString typeName = m_connection.knownTypeName(oid);
+            if (!accepts(field.kind, oid, typeName))
+                throw FieldError(QStringLiteral("Campul %1 al interogarii %2 este de tipul PostgreSQL %3, "
+                                                "incompatibil cu tipul declarat %4")
+                                     .arg(field.name, m_query.m_name, typeName, kindName(field)));
+        }
+        m_described = true;
+    }
+
+    const Query& m_query;
+    Connection& m_connection;
+    ColumnTable m_table;
+    std::vector<int> m_columns; // result column of each declared field
+    std::vector<Oid> m_types;
+    bool m_described = false;
+    std::size_t m_fetched = 0;
+};
+
+ColumnTable Query::fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const {
+    TableFiller filler(*this, connection);
+    filler.table().reserveLike(m_table); // a refresh usually brings about as many rows as before
+    connection.stream(m_params.positionalSql(), m_params.values(), [&](const Result& result) {
+        filler.add(result);
+        if (onRows && result.rowCount() > 0 && filler.fetched() % 4096 == 0)
+            onRows(filler.fetched());
     });
-    return table;
+    return std::move(filler.table());
+}
+
+std::vector<Query::FetchedOrError> Query::fetchTogether(Connection& connection,
+                                                        const std::vector<Request>& requests) {
+    std::vector<Statement> statements;
+    for (const Request& request : requests)
+        statements.push_back({request.query->m_params.positionalSql(), request.params});
+    for (int attempt = 0;; ++attempt) {
+        std::vector<Outcome> outcomes = connection.executeTogether(statements);
+        std::vector<FetchedOrError> fetched(requests.size());
+        std::vector<Oid> unknownTypes;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            fetched[i].rows.params = requests[i].params;
+            try {
+                TableFiller filler(*requests[i].query, connection);
+                filler.add(outcomes[i].get());
+                fetched[i].rows.table = std::move(filler.table());
+            } catch (const TypeNamesNeeded& needed) {
+                unknownTypes.insert(unknownTypes.end(), needed.oids.begin(), needed.oids.end());
+            } catch (...) {
+                fetched[i].error = std::current_exception();
+            }
+        }
+        if (unknownTypes.empty())
+            return fetched;
+        if (attempt > 0)
+            throw DatabaseError(QStringLiteral("Tipurile coloanelor interogarilor nu pot fi citite"));
+        for (const Oid oid : unknownTypes)
+            (void)connection.typeName(oid); // remembered by the connection for the next attempt
+    }
+}
+
+TextParams Query::paramsWith(const std::vector<std::pair<QString, std::optional<QString>>>& values) const {
+    Parameters params = m_params;
+    for (const auto& [name, value] : values)
+        params.set(name, value);
+    return params.values();
+}
+
+TextParams Query::paramsAtMasterRow(int masterRow) const {
+    std::vector<std::pair<QString, std::optional<QString>>> values;
+    for (const auto& [param, field] : m_masterLinks) {
+        const int index = m_master ? m_master->fieldIndex(field) : -1;
+        values.emplace_back(param, Parameters::textOf(m_master ? m_master->value(masterRow, index) : QVariant()));
+    }
+    return paramsWith(values);
 }
 
 bool Query::setCurrentRow(int row) {

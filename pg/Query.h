@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -67,6 +68,28 @@ public:
     Fetched fetchOn(Connection& connection, const std::function<void(std::size_t)>& onRows = {}) const;
     void install(Fetched& rows);
 
+    // Several queries in one round trip (Connection::executeTogether), each with the parameter values
+    // given (`params`, positional, see paramsWith), on any thread; the queries themselves are only read.
+    // What became of each, in order: its rows, or the error it raised (a field that does not match
+    // included).
+    struct Request {
+        const Query* query;
+        TextParams params;
+    };
+    struct FetchedOrError {
+        Fetched rows;
+        std::exception_ptr error;
+    };
+    static std::vector<FetchedOrError> fetchTogether(Connection& connection, const std::vector<Request>& requests);
+    // The query's current parameter values with some of them replaced by name.
+    TextParams paramsWith(const std::vector<std::pair<QString, std::optional<QString>>>& values) const;
+    // The values the parameters linked to the master take from the master's row `masterRow` (the rest
+    // as they are now): what the query would run with once the master stands on that row.
+    TextParams paramsAtMasterRow(int masterRow) const;
+    // Whether the query runs again by itself when its master's current row moves (the default). A view
+    // that fetches the details on a thread of its own turns it off and installs them itself.
+    void setFollowsMaster(bool on) { m_followsMaster = on; }
+
     int recordCount() const { return static_cast<int>(m_table.rowCount()); }
     bool isEmpty() const { return m_table.rowCount() == 0; }
     // The rows, one column per declared field in declared order; empty while closed. The object stays
@@ -103,6 +126,7 @@ private:
     void bindFromMaster();
     void run(); // executes and replaces the rows; strong guarantee for this query's rows
     ColumnTable fetchTable(Connection& connection, const std::function<void(std::size_t)>& onRows) const;
+    class TableFiller; // checks a result's columns against the declared fields and converts its rows
     void masterMoved();
     void changed(Change change); // tells the handler, then the details follow
 
@@ -116,6 +140,7 @@ private:
     std::vector<Query*> m_details;
     std::function<void(Change)> m_changeHandler;
     TextParams m_lastRunParams; // the values the rows were fetched with
+    bool m_followsMaster = true;
 
     bool m_open = false;
     ColumnTable m_table;

@@ -55,6 +55,7 @@ constexpr KnownKey kKnownKeys[] = {
     {kDirectory, "host", "numele sau adresa serverului"},
     {kDirectory, "port", "un numar de port intre 1 si 65535"},
     {kKiv, "password", "parola utilizatorului kiv"},
+    {kKiv, "idle_close", "un numar intreg de secunde, cel putin 1"},
     {kBoth, "sslmode", "disable, allow, prefer, require, verify-ca sau verify-full"},
     {kBoth, "sslrootcert", "calea unui fisier cu un certificat PEM"},
     {kBoth, "keepalives", "0 sau 1"},
@@ -211,6 +212,8 @@ SessionConfig readSessionConfig(const QString& path) {
     config.kivTls = readTls(settings, QStringLiteral("kiv"), path);
     config.directoryLiveness = readLiveness(settings, QStringLiteral("directory"), path);
     config.kivLiveness = readLiveness(settings, QStringLiteral("kiv"), path);
+    config.kivIdleCloseSeconds =
+        numberSetting(settings, QStringLiteral("kiv"), "idle_close", config.kivIdleCloseSeconds, 1, path);
     return config;
 }
 

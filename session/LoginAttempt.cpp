@@ -55,9 +55,36 @@ LoginAttempt::LoginAttempt(TdmCon& dm)
                  QStringLiteral("select * from m_firma where nume_firma = :pNumeFirma ;"), kivMobilFields()),
       m_dm(&dm) {}
 
+LoginAttempt::~LoginAttempt() {
+    finishPreparing();
+}
+
+void LoginAttempt::prepare() {
+    if (m_preparing.joinable() || m_dm->conKivMob.isConnected())
+        return;
+    try {
+        m_dm->applyConfiguration(readSessionConfig());
+    } catch (const std::exception&) {
+        return; // the attempt reads the configuration again and reports it
+    }
+    pg::Connection& directory = m_dm->conKivMob;
+    m_preparing = std::thread([&directory] {
+        try {
+            directory.connect();
+        } catch (const pg::DatabaseError&) {
+        }
+    });
+}
+
+void LoginAttempt::finishPreparing() {
+    if (m_preparing.joinable())
+        m_preparing.join();
+}
+
 void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
                        const QString& rememberedLoginPath) {
     TdmCon& dm = *m_dm;
+    finishPreparing(); // the directory connection is this thread's again
 
     // Remembered before any check, so that a failed attempt is remembered too.
     if (!rememberedLoginPath.isEmpty())
@@ -88,14 +115,29 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     dm.dsEmitent.setParam(
         QStringLiteral("pP"),
         passwordTextToSend(input.password, dsKivMobil.value(QStringLiteral("pw_hash_type"))));
-    dm.dsEmitent.open();
+    dm.dsAplicatieMobEmitent.setParam(QStringLiteral("pEmitent"), input.user);
+    dm.dsAplicatieMobEmitent.setParam(QStringLiteral("pAplicatieMob"), applicationTitle);
+
+    // The three company queries depend on none of the others' results: they go to the server together,
+    // in one round trip (the first one connects conKiv to the company database). Their rows are taken
+    // in the order of the checks, each only once the check before it passed, so that a failed attempt
+    // leaves the queries as the checks one by one would.
+    std::vector<pg::Query::FetchedOrError> fetched = pg::Query::fetchTogether(
+        dm.conKiv, {{&dm.dsEmitent, dm.dsEmitent.paramsWith({})},
+                    {&dm.dsAplicatieMobEmitent, dm.dsAplicatieMobEmitent.paramsWith({})},
+                    {&dm.dsEu, dm.dsEu.paramsWith({})}});
+    const auto take = [&](pg::Query& query, pg::Query::FetchedOrError& rows) {
+        if (rows.error)
+            std::rethrow_exception(rows.error);
+        query.install(rows.rows);
+    };
+
+    take(dm.dsEmitent, fetched[0]);
     if (dm.dsEmitent.isEmpty())
         throw SessionError(QStringLiteral("User, Password eronate"));
 
     dm.dsAplicatieMobEmitent.close();
-    dm.dsAplicatieMobEmitent.setParam(QStringLiteral("pEmitent"), input.user);
-    dm.dsAplicatieMobEmitent.setParam(QStringLiteral("pAplicatieMob"), applicationTitle);
-    dm.dsAplicatieMobEmitent.open();
+    take(dm.dsAplicatieMobEmitent, fetched[1]);
     if (dm.dsAplicatieMobEmitent.isEmpty())
         throw SessionError(QStringLiteral("Aplicatia %1 nu este disponibila pentru user-ul %2")
                                .arg(applicationTitle, input.user));
@@ -106,10 +148,7 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     dm.glUserRol = dm.dsAplicatieMobEmitent.text(QStringLiteral("rol"));
     dm.glEuPL = dm.dsEmitent.text(QStringLiteral("eu_punct_lucru"));
 
-    if (dm.dsEu.isOpen())
-        dm.dsEu.refresh();
-    else
-        dm.dsEu.open();
+    take(dm.dsEu, fetched[2]); // opens dsEu, or refreshes it when it was open
     dm.dsEu.first();
     dm.glJasIP = dm.dsEu.text(QStringLiteral("jas_ip"));
     dm.glJasProtocol = jasProtocolFor(dm.glJasIP);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <thread>
 
 class TdmCon;
 
@@ -28,6 +29,14 @@ struct LoginInput {
 class LoginAttempt {
 public:
     explicit LoginAttempt(TdmCon& dm);
+    ~LoginAttempt(); // waits for a directory connection being opened
+    LoginAttempt(const LoginAttempt&) = delete;
+    LoginAttempt& operator=(const LoginAttempt&) = delete;
+
+    // Opens the directory connection on a thread of its own while the user types (the dialog is
+    // shown), so that the attempt finds it open. Quiet: a configuration or a directory that fails here
+    // is met again, and reported, by the attempt itself.
+    void prepare();
 
     // The directory query, on dm.conKivMob.
     brindlo::pg::Query dsKivMobil;
@@ -40,8 +49,14 @@ public:
     // Configuration (directory address, database password) is read from the configuration file.
     void run(const LoginInput& input, const QString& applicationTitle, const QString& rememberedLoginPath);
 
+    // The data module the attempts fill.
+    TdmCon& dataModule() const { return *m_dm; }
+
 private:
+    void finishPreparing();
+
     TdmCon* m_dm;
+    std::thread m_preparing; // opens dm.conKivMob; the attempt waits for it before using it
 };
 
 } // namespace brindlo::session

@@ -1,7 +1,9 @@
 #include "session/u_dmCon.h"
 
+#include "pg/ConnectionPool.h"
 #include "session/Config.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -268,7 +270,7 @@ TcxGridTableViewStyleSheet devExpressStyleSheet() {
 } // namespace
 
 TdmCon::TdmCon(QObject* parent)
-    : QObject(parent), conKiv(conKivDesign(), /*disconnectedMode=*/true),
+    : QObject(parent), conKiv(conKivDesign(), /*disconnectedMode=*/false),
       conKivMob(conKivMobDesign(), /*disconnectedMode=*/false),
       dsEmitent(conKiv, QStringLiteral("dsEmitent"),
                 QStringLiteral("select * from emitent where emitent = :pEmitent and operator_parola = :pP ;"),
@@ -281,6 +283,19 @@ TdmCon::TdmCon(QObject* parent)
       dsEu(conKiv, QStringLiteral("dsEu"), QStringLiteral("select * from eu ;"), euFields()),
       GridTableViewStyleSheetDevExpress(devExpressStyleSheet()) {
     setObjectName(QStringLiteral("dmCon"));
+    connect(&m_idleTimer, &QTimer::timeout, this, &TdmCon::closeIdleConnections);
+    setIdleClose(m_idleClose);
+}
+
+void TdmCon::setIdleClose(std::chrono::milliseconds idle) {
+    m_idleClose = idle;
+    // Looked at a few times per period: a connection closes between 1 and 1.25 periods after its use.
+    m_idleTimer.start(std::max(idle / 4, std::chrono::milliseconds(100)));
+}
+
+void TdmCon::closeIdleConnections() {
+    conKiv.closeIfIdleFor(m_idleClose);
+    brindlo::pg::ConnectionPool::shared().closeIdle(m_idleClose);
 }
 
 TdmCon::~TdmCon() {
@@ -308,6 +323,7 @@ void TdmCon::applyConfiguration(const brindlo::session::SessionConfig& config) {
         QStringLiteral("Daca serverul firmei nu poate folosi SSL si reteaua pana la el este de incredere, "
                        "scrieti sslmode=prefer in sectiunea [kiv] a fisierului de configurare %1.")
             .arg(config.path));
+    setIdleClose(std::chrono::seconds(config.kivIdleCloseSeconds));
     for (const auto& [connection, liveness] :
          {std::pair{&conKivMob, &config.directoryLiveness}, {&conKiv, &config.kivLiveness}})
         connection->setTcpLiveness(liveness->keepalives, liveness->idleSeconds, liveness->intervalSeconds,

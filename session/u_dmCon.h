@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 
 namespace brindlo::session {
 struct SessionConfig;
@@ -23,7 +25,9 @@ public:
     explicit TdmCon(QObject* parent = nullptr);
     ~TdmCon() override;
 
-    // Company database: re-pointed by each login attempt; released after each operation.
+    // Company database: re-pointed by each login attempt; kept open between statements and closed once
+    // it has been idle for the configured while (so are the connections the work windows' commands
+    // borrow, pg::ConnectionPool::shared()).
     brindlo::pg::Connection conKiv;
     // Company directory (kiv_mob): stays connected once connected.
     brindlo::pg::Connection conKivMob;
@@ -50,6 +54,16 @@ public:
     // Takes the directory's address, the password of the database user and the TLS settings of both
     // connections from the configuration.
     void applyConfiguration(const brindlo::session::SessionConfig& config);
+
+    // How long an unused company connection stays open (10 minutes unless configured).
+    void setIdleClose(std::chrono::milliseconds idle);
+    std::chrono::milliseconds idleClose() const { return m_idleClose; }
+
+private:
+    void closeIdleConnections();
+
+    std::chrono::milliseconds m_idleClose{std::chrono::minutes(10)};
+    QTimer m_idleTimer;
 };
 
 extern TdmCon* dmCon;

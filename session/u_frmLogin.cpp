@@ -1,5 +1,6 @@
 #include "session/u_frmLogin.h"
 
+#include "pg/ConnectionPool.h"
 #include "platform/ApplicationTitle.h"
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
@@ -64,6 +65,7 @@ void TfrmLogin::FormShow() {
         }
     });
     Edit3->setFocus();
+    m_login.prepare();
 }
 
 void TfrmLogin::Button1Click() {
@@ -71,6 +73,8 @@ void TfrmLogin::Button1Click() {
         m_login.run({Edit1->text(), Edit2->text(), Edit3->text()}, applicationTitleProvider(),
                     rememberedLoginPathProvider());
         Edit3->clear();
+        // A connection for the work windows, opened while the user moves on to them.
+        brindlo::pg::ConnectionPool::shared().prepare(m_login.dataModule().conKiv.settings());
         accept();
     });
 }

@@ -21,18 +21,23 @@ private:
 
 } // namespace
 
+OutcomeUnknown::OutcomeUnknown() : std::runtime_error(kOutcomeUnknownMessage) {}
+
 void callAndCommit(Job& job, pg::Connection& connection, const std::function<void()>& call) {
     const pg::Connection::Use use(connection);
     const StopOnCancel stop(job, connection);
     job.check();
-    connection.execute("begin");
     try {
+        connection.connect();
+        job.check(); // cancelled while the connection was being opened: nothing was sent
+        connection.execute("begin");
+        job.check();
         call();
         job.cancellation().enterCommit();
     } catch (...) {
         // A statement stopped by a cancel fails with the server's or the connection's error: what the
         // user asked for was the cancel.
-        if (connection.isConnected()) {
+        if (connection.isConnected() && !connection.isReusable()) { // a transaction was begun
             try {
                 connection.execute("rollback");
             } catch (...) {
@@ -42,7 +47,11 @@ void callAndCommit(Job& job, pg::Connection& connection, const std::function<voi
             throw Cancelled();
         throw;
     }
-    connection.execute("commit");
+    try {
+        connection.execute("commit");
+    } catch (const pg::ConnectionError&) {
+        throw OutcomeUnknown();
+    }
 }
 
 void cancellableRead(Job& job, pg::Connection& connection, const std::function<void()>& read) {

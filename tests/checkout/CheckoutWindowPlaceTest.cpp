@@ -5,6 +5,7 @@
 #include "session/u_dmCon.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
+#include "tests/checkout/DocumentsShown.h"
 #include "tests/checkout/ReportWorkbook.h"
 #include "widgets/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
@@ -56,6 +57,12 @@ protected:
     void press(const char* button) {
         QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
         window->runner().waitForFinished();
+        EXPECT_TRUE(documentsShown(*window));
+    }
+    // Focuses a transaction and waits for its documents.
+    bool focus(int record) {
+        const bool focused = grid().setFocusedRecord(record);
+        return documentsShown(*window) && focused;
     }
     DataGrid& grid() { return *window->cxGrid1(); }
     // The current transaction of the window (the list's current row) and the grid's focused row.
@@ -108,7 +115,7 @@ TEST_F(CheckoutWindowPlace, GenerationImportAndSearchKeepTheTransactionItsDocume
     grid().sortBy(kPaymentId, Qt::DescendingOrder);
     grid().setGrouping({kActionType});
     expandGroup(QStringLiteral("action_type : Capture"));
-    ASSERT_TRUE(grid().setFocusedRecord(recordOf("p4")));
+    ASSERT_TRUE(focus(recordOf("p4")));
     const QStringList openGroups{QStringLiteral("action_type : Capture (4)+"),
                                  QStringLiteral("action_type : Refund (2)-")};
     ASSERT_EQ(groups(), openGroups);
@@ -154,7 +161,7 @@ TEST_F(CheckoutWindowPlace, GenerationImportAndSearchKeepTheTransactionItsDocume
 
 TEST_F(CheckoutWindowPlace, TheLinesGridKeepsItsLineWhileItsDocumentStays) {
     DataGrid& lines = *window->cxGrid2();
-    ASSERT_TRUE(grid().setFocusedRecord(recordOf("p6")));
+    ASSERT_TRUE(focus(recordOf("p6")));
     ASSERT_EQ(lines.table()->rowCount(), 3u);
     lines.setFocusedViewRow(1); // scv 2
     grid().setFilterText(kPaymentId, QStringLiteral("p"));
@@ -166,7 +173,7 @@ TEST_F(CheckoutWindowPlace, TheLinesGridKeepsItsLineWhileItsDocumentStays) {
     // Another document: its lines from the first.
     insertDocuments(*con, QStringLiteral("p1"), 2);
     press("ButtonCauta");
-    ASSERT_TRUE(grid().setFocusedRecord(recordOf("p1")));
+    ASSERT_TRUE(focus(recordOf("p1")));
     EXPECT_EQ(commercialDocument(), QStringLiteral("C-p1"));
     EXPECT_EQ(lines.focusedViewRow(), 0);
 }

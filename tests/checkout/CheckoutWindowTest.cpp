@@ -8,6 +8,7 @@
 #include "session/u_frmLogin.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
+#include "tests/checkout/DocumentsShown.h"
 #include "tests/session/SessionTestSupport.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SpreadsheetView.h"
@@ -165,6 +166,11 @@ protected:
     void press(const char* button) {
         QTest::mouseClick(child<QPushButton>(window.get(), button), Qt::LeftButton);
         window->runner().waitForFinished();
+        EXPECT_TRUE(test::documentsShown(*window));
+    }
+    void focus(DataGrid& grid, int record) {
+        grid.setFocusedRecord(record);
+        EXPECT_TRUE(test::documentsShown(*window));
     }
 
     pg::Connection* connection = nullptr;
@@ -191,7 +197,7 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 2);
     EXPECT_EQ(child<QPlainTextEdit>(window.get(), "cxDBMemo1")->toPlainText(),
               QStringLiteral("Partener inexistent"));
-    grid.setFocusedRecord(1);
+    focus(grid, 1);
     EXPECT_EQ(editor("cxDBTextEditFinanciar_nr_doc"), QStringLiteral("F-p2"));
     EXPECT_EQ(editor("cxDBTextEditComercial_nr_doc"), QStringLiteral("C-p2"));
     EXPECT_EQ(child<QDateEdit>(window.get(), "cxDBDateEditComercial_data_doc")->date(), QDate(2026, 1, 10));
@@ -212,7 +218,7 @@ TEST_F(CheckoutWindowOnData, TheDocumentsFollowTheFocusedRowWhateverTheViewShows
     grid.forEachViewRow([&](const DataGrid::ViewRow& row) { groups += row.isGroup ? 1 : 0; });
     EXPECT_EQ(groups, 2); // Capture, Refund
     EXPECT_EQ(window->data().recordCount(), 3);
-    grid.setFocusedRecord(0);
+    focus(grid, 0);
     EXPECT_EQ(window->data().dsLogCheckout().currentRow(), 0);
     EXPECT_TRUE(editor("cxDBTextEditComercial_nr_doc").isEmpty());
     grid.setGrouping({});

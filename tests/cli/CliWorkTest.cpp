@@ -5,11 +5,16 @@
 #include "tests/cli/CliRunner.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/session/SessionTestSupport.h"
+#include "tests/support/PacketDrop.h"
+#include "tests/support/TcpRelay.h"
+#include "work/ServerCall.h"
 
 #include <QFileInfo>
 
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -167,6 +172,59 @@ TEST_F(CliWork, AnInterruptDuringTheServerCallCancelsItAndStoresNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(count("select count(*) from log_checkout"), 0);
     }
+}
+
+// The connection dies after the COMMIT was sent and before its answer came (here the server makes the
+// COMMIT wait a second, and the network goes silent meanwhile): the tool cannot tell whether the rows
+// were stored, says so, and exits with a status of its own, 5.
+TEST_F(CliWork, ACommitWhoseAnswerNeverComesExitsWithTheUnknownOutcomeStatus) {
+    if (const std::string reason = brindlo::test::PacketDrop::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cannot make the network silent: " << reason;
+    const auto server = *brindlo::test::testServer();
+    brindlo::test::TcpRelay relay(server.host, server.port);
+    const QString name = brindlo::test::uniqueName(QStringLiteral("Firma retea"));
+    const brindlo::test::DirectoryRow row(name, QString::fromStdString(server.host), relay.port(),
+                                          company->name());
+    {
+        std::ofstream ini(path("Retea.ini"));
+        ini << brindlo::test::testConfigText(
+            server, server.port,
+            {"", "keepalives_idle=1\nkeepalives_interval=1\nkeepalives_count=2\ntcp_user_timeout=2000\n"});
+    }
+    db->execute("create or replace function slow_commit() returns trigger language plpgsql as $$"
+                " begin if current_setting('brindlo.slept', true) is distinct from '1' then"
+                " perform set_config('brindlo.slept', '1', true); perform pg_sleep(1); end if;"
+                " return null; end $$");
+    db->execute("create constraint trigger slow_commit after insert on log_checkout deferrable initially "
+                "deferred for each row execute function slow_commit()");
+    struct DropTrigger {
+        brindlo::pg::Connection& db;
+        ~DropTrigger() { db.execute("drop trigger if exists slow_commit on log_checkout"); }
+    } dropTrigger{*db};
+
+    CliRun run;
+    std::thread tool([&] {
+        run = runWith({"BRINDLO_CONFIG=" + path("Retea.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"},
+                      {"import-checkout", "--company", name.toStdString(), "--user", "demo",
+                       demoFile("checkout-report.xlsx")});
+    });
+    bool committing = false;
+    for (int i = 0; i < 3000 && !committing; ++i) {
+        committing = count("select count(*) from pg_stat_activity where query = 'commit' and "
+                           "wait_event = 'PgSleep'") > 0;
+        if (!committing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::optional<brindlo::test::PacketDrop> drop;
+    if (committing)
+        drop.emplace("brindlo_cli_commit", relay.port());
+    tool.join();
+    drop.reset();
+    ASSERT_TRUE(committing) << run.err;
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_EQ(run.lastErrorLine(), brindlo::work::kOutcomeUnknownMessage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(count("select count(*) from log_checkout"), 36) << "this time the server had stored them";
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
 #include "tests/session/SessionTestSupport.h"
+#include "tests/support/TcpRelay.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace brindlo;
@@ -228,7 +230,9 @@ TEST_F(Login, EachFailureShowsItsMessageAndLeavesWhatItReached) {
         // authority, else require), the data module's require before.
         const bool verified = row.reached >= Reached::Directory && !test::testServer()->sslRootCert.empty();
         EXPECT_EQ(kiv.sslMode, verified ? pg::SslMode::VerifyFull : pg::SslMode::Require);
-        EXPECT_FALSE(dm.conKiv.isConnected());
+        if (row.reached < Reached::CompanyDatabase) {
+            EXPECT_FALSE(dm.conKiv.isConnected());
+        }
 
         EXPECT_FALSE(dm.dsEmitent.isOpen());
         EXPECT_FALSE(login.dsKivMobil.isOpen());
@@ -285,8 +289,56 @@ TEST_F(Login, SuccessFillsTheSessionVariables) {
         EXPECT_FALSE(login.dsKivMobil.isOpen());
         EXPECT_TRUE(dm.dsAplicatieMobEmitent.isOpen());
         EXPECT_TRUE(dm.dsEu.isOpen());
-        EXPECT_FALSE(dm.conKiv.isConnected()); // released between operations
+        EXPECT_TRUE(dm.conKiv.isConnected()); // kept for the next statement
         EXPECT_TRUE(dm.conKivMob.isConnected());
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+// The company connection is kept: the login's three company queries go to the server on one
+// connection, a second attempt finds it open, one the server terminated is opened again quietly before
+// the next statement, and once idle for the configured while it closes itself. Through a relay that
+// counts the connections made to the company database.
+TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
+    const auto server = test::testServer();
+    test::TcpRelay relay(server->host, server->port);
+    Scenario s;
+    useOwnCompany(s, QStringLiteral("kiv_demo"), relay.port(), QStringLiteral("demo"), QStringLiteral("demo"));
+    TdmCon dm;
+    session::LoginAttempt login(dm);
+    ASSERT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 1) << "the three company queries on one connection";
+    ASSERT_TRUE(dm.conKiv.isConnected());
+    ASSERT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 1) << "a second attempt on the kept connection";
+
+    // The server ends the session (an administrator, a restart): the next attempt opens it again,
+    // without an error.
+    const QString pid = dm.conKiv.execute("select pg_backend_pid()").text(0, 0);
+    pg::Connection admin(test::testSettings(QStringLiteral("kiv_demo")));
+    admin.execute("select pg_terminate_backend($1::int)", {pid});
+    for (int i = 0; i < 500 && admin.execute("select count(*) from pg_stat_activity where pid = $1::int", {pid})
+                                       .text(0, 0) != QLatin1String("0");
+         ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 2);
+    EXPECT_EQ(dm.glUser, QStringLiteral("demo"));
+
+    // Idle for the configured while (short here): closed, and the server's session ends with it.
+    const QString reopened = dm.conKiv.execute("select pg_backend_pid()").text(0, 0);
+    dm.setIdleClose(std::chrono::milliseconds(200));
+    for (int i = 0; i < 500 && dm.conKiv.isConnected(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(dm.conKiv.isConnected());
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = admin.execute("select count(*) from pg_stat_activity where pid = $1::int", {reopened}).text(0, 0) ==
+               QLatin1String("0");
+        if (!gone)
+            QTest::qWait(10);
+    }
+    EXPECT_TRUE(gone);
+    ASSERT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 3);
 }

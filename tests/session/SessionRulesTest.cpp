@@ -138,7 +138,8 @@ TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty) {
     EXPECT_EQ(dm.objectName(), QStringLiteral("dmCon"));
     EXPECT_FALSE(dm.conKiv.isConnected());
     EXPECT_FALSE(dm.conKivMob.isConnected());
-    EXPECT_TRUE(dm.conKiv.disconnectedMode());
+    EXPECT_FALSE(dm.conKiv.disconnectedMode()); // kept open, and closed once idle for a while
+    EXPECT_EQ(dm.idleClose(), std::chrono::minutes(10));
     EXPECT_FALSE(dm.conKivMob.disconnectedMode());
     EXPECT_EQ(dm.conKiv.settings().database, QStringLiteral("kiv1"));
     EXPECT_EQ(dm.conKivMob.settings().database, QStringLiteral("kiv_mob"));
@@ -233,8 +234,8 @@ TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed)
         "host, port, sslmode, sslrootcert, keepalives, keepalives_idle, keepalives_interval, keepalives_count, "
         "tcp_user_timeout");
     const QString keysOfKiv = QStringLiteral(
-        "password, sslmode, sslrootcert, keepalives, keepalives_idle, keepalives_interval, keepalives_count, "
-        "tcp_user_timeout");
+        "password, idle_close, sslmode, sslrootcert, keepalives, keepalives_idle, keepalives_interval, "
+        "keepalives_count, tcp_user_timeout");
     struct Case {
         QByteArray directory, kiv; // lines added to a valid section
         QString message;           // %1: the file
@@ -253,6 +254,7 @@ TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed)
         {"SSLMode=verify-full\n", "", unknownIn("directory", "SSLMode")}, // keys are read as written
         {"password=p\n", "", unknownIn("directory", "password")},         // one password, in [kiv]
         {"", "host=h\n", unknownIn("kiv", "host")},
+        {"idle_close=60\n", "", unknownIn("directory", "idle_close")}, // only the company connection is kept
         {"ssl/mode=require\n", "", unknownIn("directory", "ssl/...")},
         {"", "sslmode=verify_full\n",
          QStringLiteral("Cheia [kiv] sslmode din fisierul de configurare %1 nu este un mod SSL valid: verify_full "
@@ -266,6 +268,9 @@ TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed)
         {"", "keepalives_idle=0\n",
          QStringLiteral("Cheia [kiv] keepalives_idle din fisierul de configurare %1 nu poate fi 0 (se poate "
                         "scrie un numar intreg de secunde, cel putin 1)")},
+        {"", "idle_close=0\n",
+         QStringLiteral("Cheia [kiv] idle_close din fisierul de configurare %1 nu poate fi 0 (se poate scrie "
+                        "un numar intreg de secunde, cel putin 1)")},
         {"tcp_user_timeout=-1\n", "",
          QStringLiteral("Cheia [directory] tcp_user_timeout din fisierul de configurare %1 nu poate fi -1 (se "
                         "poate scrie un numar intreg de milisecunde, cel putin 0)")},
@@ -294,6 +299,7 @@ TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed)
     EXPECT_TRUE(config.kivLiveness.keepalives);
     EXPECT_EQ(config.kivLiveness.count, 5);
     EXPECT_EQ(config.kivLiveness.userTimeoutMs, 1000);
+    EXPECT_EQ(config.kivIdleCloseSeconds, 90);
     EXPECT_EQ(config.kivTls.sslMode, pg::SslMode::Require);
     EXPECT_EQ(config.directoryTls.sslMode, pg::SslMode::Prefer);
 }

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <algorithm>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -139,19 +141,63 @@ void TcpRelay::closeLink(Link& link) {
     link.client = link.server = -1;
 }
 
-bool TcpRelay::pump(int from, int to) {
+void TcpRelay::setDelay(std::chrono::milliseconds oneWay) {
+    m_delayMs = oneWay.count();
+    wake();
+}
+
+bool TcpRelay::forward(Link& link, bool toServer, const char* data, std::size_t size) {
+    const long long delay = m_delayMs;
+    if (toServer)
+        m_bytesToServer += size;
+    std::deque<Chunk>& queue = toServer ? link.toServer : link.toClient;
+    if (delay <= 0 && queue.empty())
+        return sendAll(toServer ? link.server : link.client, data, size);
+    Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay);
+    if (toServer)
+        due = std::max(due, link.handshakeDone + std::chrono::milliseconds(delay));
+    queue.push_back({due, std::string(data, size)});
+    return true;
+}
+
+bool TcpRelay::sendDue(Link& link, Clock::time_point now) {
+    for (const bool toServer : {true, false}) {
+        std::deque<Chunk>& queue = toServer ? link.toServer : link.toClient;
+        while (!queue.empty() && queue.front().due <= now) {
+            if (!sendAll(toServer ? link.server : link.client, queue.front().bytes.data(),
+                         queue.front().bytes.size()))
+                return false;
+            queue.pop_front();
+        }
+    }
+    return true;
+}
+
+int TcpRelay::pollTimeoutMs() const {
+    std::optional<Clock::time_point> next;
+    for (const Link& link : m_links)
+        for (const auto* queue : {&link.toServer, &link.toClient})
+            if (!queue->empty() && (!next || queue->front().due < *next))
+                next = queue->front().due;
+    if (!next)
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(wait, 0));
+}
+
+bool TcpRelay::pump(Link& link, bool fromClient) {
     char buffer[64 * 1024];
-    const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv(fromClient ? link.client : link.server, buffer, sizeof buffer, 0);
     if (got < 0)
         return errno == EINTR || errno == EAGAIN;
     if (got == 0)
         return false; // the peer closed its side: so does the relay
-    return sendAll(to, buffer, static_cast<std::size_t>(got));
+    return forward(link, fromClient, buffer, static_cast<std::size_t>(got));
 }
 
 bool TcpRelay::serveClient(Link& link) {
     if (link.startupSeen)
-        return pump(link.client, link.server);
+        return pump(link, true);
     char buffer[4096];
     const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
     if (got < 0)
@@ -163,7 +209,7 @@ bool TcpRelay::serveClient(Link& link) {
         const std::uint32_t length = bigEndian32(link.startup.data());
         const std::uint32_t code = bigEndian32(link.startup.data() + 4);
         if (length == 8 && (code == kSslRequestCode || code == kGssEncRequestCode)) {
-            if (!sendAll(link.client, "N", 1))
+            if (!forward(link, false, "N", 1))
                 return false;
             ++m_refusedTls;
             link.startup.erase(0, 8);
@@ -172,7 +218,7 @@ bool TcpRelay::serveClient(Link& link) {
         link.startupSeen = true;
     }
     if (link.startupSeen) {
-        const bool sent = sendAll(link.server, link.startup.data(), link.startup.size());
+        const bool sent = forward(link, true, link.startup.data(), link.startup.size());
         link.startup.clear();
         return sent;
     }
@@ -191,7 +237,7 @@ void TcpRelay::run() {
                 fds.push_back({link.client, POLLIN, 0});
                 fds.push_back({link.server, POLLIN, 0});
             }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), pollTimeoutMs()) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -219,9 +265,13 @@ void TcpRelay::run() {
                 const pollfd& server = fds[3 + 2 * i];
                 if (client.revents && !serveClient(m_links[i]))
                     finished[i] = true;
-                else if (server.revents && !pump(m_links[i].server, m_links[i].client))
+                else if (server.revents && !pump(m_links[i], false))
                     finished[i] = true;
             }
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < m_links.size(); ++i)
+            if (!finished[i] && !sendDue(m_links[i], now))
+                finished[i] = true;
         {
             std::lock_guard lock(m_mutex);
             for (std::size_t i = m_links.size(); i-- > 0;)
@@ -247,6 +297,7 @@ void TcpRelay::run() {
             link.client = client;
             link.server = server;
             link.startupSeen = !m_refuseTls;
+            link.handshakeDone = Clock::now() + std::chrono::milliseconds(2 * m_delayMs);
             std::lock_guard lock(m_mutex);
             m_links.push_back(std::move(link));
         }

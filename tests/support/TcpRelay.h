@@ -1,8 +1,12 @@
 #pragma once
 // A small TCP relay for tests: listens on 127.0.0.1 on a free port and forwards every connection to a
 // target server (the test PostgreSQL), in a thread of its own. Tests point a connection at the relay's
-// port and then pause it, cut it or make it behave like a server without TLS.
+// port and then pause it, cut it, make it behave like a server without TLS, or give it the delay of a
+// real network.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,22 +33,37 @@ public:
     void setRefuseTls(bool on);
     // Closes every open connection (both sides); new connections are still accepted.
     void closeConnections();
+    // Delays every byte by `oneWay` in each direction, as a network whose round trip is twice that: a
+    // new connection also waits one round trip for its TCP handshake before its first byte goes on.
+    void setDelay(std::chrono::milliseconds oneWay);
 
     int acceptedCount() const { return m_accepted.load(); } // connections accepted so far
     int refusedTlsCount() const { return m_refusedTls.load(); }
+    std::uint64_t bytesToServer() const { return m_bytesToServer.load(); } // forwarded from the clients
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Chunk {
+        Clock::time_point due;
+        std::string bytes;
+    };
     struct Link {
         int client = -1;
         int server = -1;
         bool startupSeen = false; // the first message of the client was looked at
         std::string startup;      // bytes of the client's first message while they are still coming
+        Clock::time_point handshakeDone; // with a delay: when the TCP handshake would have ended
+        std::deque<Chunk> toServer;      // with a delay: bytes on their way
+        std::deque<Chunk> toClient;
     };
 
     void run();
     void wake();
-    bool serveClient(Link& link); // false: the link is finished
-    bool pump(int from, int to);  // false: the link is finished
+    bool serveClient(Link& link);             // false: the link is finished
+    bool pump(Link& link, bool fromClient);   // false: the link is finished
+    bool forward(Link& link, bool toServer, const char* data, std::size_t size);
+    bool sendDue(Link& link, Clock::time_point now); // false: the link is finished
+    int pollTimeoutMs() const;
     static void closeLink(Link& link);
 
     std::string m_targetHost;
@@ -57,10 +76,12 @@ private:
     std::vector<Link> m_links;
     std::atomic<bool> m_forwarding{true};
     std::atomic<bool> m_refuseTls{false};
+    std::atomic<long long> m_delayMs{0};
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_refusedTls{0};
+    std::atomic<std::uint64_t> m_bytesToServer{0};
     std::thread m_thread;
 };
 

@@ -182,6 +182,7 @@ DECLARE
     v_primul bigint;
     v_luate integer;
 BEGIN
+    PERFORM o_checkout_call_bounds(); -- a vanished client does not hold the lock for long (call-bounds.sql)
     -- A snapshot older than the lock would not see the invoices of the call before.
     IF current_setting('transaction_isolation') <> 'read committed' THEN
         RAISE EXCEPTION 'Facturile FactFI se creeaza doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea facturile create intre timp de alta sesiune; nu s-a creat nici o factura FactFI',

@@ -60,6 +60,7 @@ AS $$
 DECLARE
     vuser_known boolean;
 BEGIN
+    PERFORM o_checkout_call_bounds(); -- a vanished client does not hold the lock for long (call-bounds.sql)
     IF current_setting('transaction_isolation') <> 'read committed' THEN
         RAISE EXCEPTION 'Documentele KIV se genereaza doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea documentele generate intre timp de alta sesiune. Nu s-a generat nici un document.',
             upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';

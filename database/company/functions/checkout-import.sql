@@ -322,6 +322,7 @@ DECLARE
     vstate text;
     vmessage text;
 BEGIN
+    PERFORM o_checkout_call_bounds(); -- a vanished client does not hold the lock for long (call-bounds.sql)
     -- Rule 5: a snapshot older than the lock would not see the rows stored by the call before.
     IF current_setting('transaction_isolation') <> 'read committed' THEN
         RAISE EXCEPTION 'Raportul Checkout se preia doar intr-o tranzactie READ COMMITTED (nivelul implicit), nu %: altfel nu s-ar vedea randurile preluate intre timp de alta sesiune. Nu s-a preluat nici un rand.',
