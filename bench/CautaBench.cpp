@@ -15,7 +15,26 @@
 #include <QTableView>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
+
+// The process's peak resident memory so far, in megabytes (Windows: the peak working set).
+static double peakMegabytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -47,10 +66,8 @@ int main(int argc, char** argv) {
         window.runner().waitForFinished(); // the list is fetched on a worker thread
         window.cxGrid1()->tableView()->viewport()->repaint();
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
         std::printf("%.3f s %d rows %.0f MB peak (%s press)\n", seconds, window.data().recordCount(),
-                    static_cast<double>(usage.ru_maxrss) / 1024.0, press);
+                    peakMegabytes(), press);
     }
     // The navigator's "last": the focus on the last row, its documents fetched, the rows painted.
     QElapsedTimer timer;

@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
         std::fputs(overview(commands).c_str(), stdout);
         return kSuccess;
     }
+    if (name == "--version") {
+        std::printf("brindlo-cli %s\n", BRINDLO_VERSION);
+        return kSuccess;
+    }
     if (!command) {
         std::fprintf(stderr, "brindlo-cli: %s\n%s",
                      name.empty() ? "no command given" : ("unknown command " + std::string(name)).c_str(),

@@ -195,4 +195,11 @@ TEST_F(Cli, WrongArgumentsPrintTheUsage) {
     }
 }
 
+TEST_F(Cli, VersionNamesTheBuiltVersion) {
+    const CliRun r = run("C.UTF-8", {"--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "brindlo-cli " BRINDLO_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
 } // namespace

@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <arpa/inet.h>
+#include "tests/support/Sockets.h"
+
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace brindlo::test {
 
@@ -39,18 +37,19 @@ QString uniqueName(const QString& prefix) {
 }
 
 int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockets::start();
+    const int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    socklen_t length = sizeof address;
+    sockets::Length length = sizeof address;
     int port = 0;
     if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     if (fd >= 0)
-        ::close(fd);
+        sockets::close(fd);
     return port;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/ShellOpen.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace brindlo::platform;
@@ -79,6 +80,17 @@ TEST(AppDataFolders, JoinAddsOneSeparatorAtMost) {
               QStringLiteral("KivMirvel.json"));
 }
 
+#ifdef _WIN32
+TEST(AppDataFolders, AreTheKnownFoldersOfTheWindowsProfile) {
+    // SHGetFolderPath's answers: the user's roaming folder and the all-users one, both there already.
+    const QString roaming = roamingAppDataFolder();
+    EXPECT_TRUE(roaming.endsWith(QStringLiteral("\\AppData\\Roaming"), Qt::CaseInsensitive)) << roaming.toStdString();
+    EXPECT_TRUE(QFileInfo(roaming).isDir()) << roaming.toStdString();
+    const QString common = publicAppDataFolder();
+    EXPECT_TRUE(common.endsWith(QStringLiteral("\\ProgramData"), Qt::CaseInsensitive)) << common.toStdString();
+    EXPECT_TRUE(QFileInfo(common).isDir()) << common.toStdString();
+}
+#else
 TEST(AppDataFolders, RoamingFolderFollowsXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", "/tmp/somewhere");
@@ -87,6 +99,7 @@ TEST(AppDataFolders, RoamingFolderFollowsXdgDataHome) {
     EXPECT_TRUE(roamingAppDataFolder().endsWith(QStringLiteral("/.local/share")));
     qputenv("XDG_DATA_HOME", saved);
 }
+#endif
 
 TEST(ShellOpen, TestsCanAnswerTheShell) {
     QString opened;

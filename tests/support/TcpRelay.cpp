@@ -1,18 +1,10 @@
 #include "tests/support/TcpRelay.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
+#include "tests/support/Sockets.h"
+
 #include <algorithm>
-#include <netinet/tcp.h>
 #include <optional>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace brindlo::test {
 
@@ -29,9 +21,9 @@ std::uint32_t bigEndian32(const char* bytes) {
 
 bool sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        const auto sent = ::send(fd, data, size, sockets::kNoSignal);
         if (sent < 0) {
-            if (errno == EINTR)
+            if (sockets::interrupted())
                 continue;
             return false;
         }
@@ -50,18 +42,18 @@ int connectTo(const std::string& host, int port) {
         return -1;
     int fd = -1;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        fd = ::socket(a->ai_family, a->ai_socktype | sockets::kCloseOnExec, a->ai_protocol);
         if (fd < 0)
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
             break;
-        ::close(fd);
+        sockets::close(fd);
         fd = -1;
     }
     ::freeaddrinfo(found);
     if (fd >= 0) {
         const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     }
     return fd;
 }
@@ -70,27 +62,28 @@ int connectTo(const std::string& host, int port) {
 
 TcpRelay::TcpRelay(std::string targetHost, int targetPort)
     : m_targetHost(std::move(targetHost)), m_targetPort(targetPort) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockets::start();
+    m_listen = ::socket(AF_INET, SOCK_STREAM | sockets::kCloseOnExec, 0);
     if (m_listen < 0)
-        throw std::runtime_error(std::string("relay socket: ") + std::strerror(errno));
+        throw std::runtime_error("relay socket: " + sockets::lastError());
     const int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0; // a free port
-    socklen_t length = sizeof address;
+    sockets::Length length = sizeof address;
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listen, 16) != 0 ||
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::close(m_listen);
+        const std::string reason = sockets::lastError();
+        sockets::close(m_listen);
         throw std::runtime_error("relay listen: " + reason);
     }
     m_port = ntohs(address.sin_port);
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(m_listen);
-        throw std::runtime_error(std::string("relay pipe: ") + std::strerror(errno));
+    if (!sockets::openWakeChannel(m_wake)) {
+        sockets::close(m_listen);
+        throw std::runtime_error("relay wake channel: " + sockets::lastError());
     }
     m_thread = std::thread([this] { run(); });
 }
@@ -101,22 +94,20 @@ TcpRelay::~TcpRelay() {
         // A send that waits on a peer that does not read returns once its socket is shut down.
         std::lock_guard lock(m_mutex);
         for (const Link& link : m_links) {
-            ::shutdown(link.client, SHUT_RDWR);
-            ::shutdown(link.server, SHUT_RDWR);
+            ::shutdown(link.client, sockets::kShutBoth);
+            ::shutdown(link.server, sockets::kShutBoth);
         }
     }
     wake();
     m_thread.join();
     for (Link& link : m_links)
         closeLink(link);
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
+    sockets::close(m_listen);
+    sockets::closeWakeChannel(m_wake);
 }
 
 void TcpRelay::wake() {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_wake[1], &byte, 1);
+    sockets::signalWake(m_wake[1]);
 }
 
 void TcpRelay::setForwarding(bool on) {
@@ -135,9 +126,9 @@ void TcpRelay::closeConnections() {
 
 void TcpRelay::closeLink(Link& link) {
     if (link.client >= 0)
-        ::close(link.client);
+        sockets::close(link.client);
     if (link.server >= 0)
-        ::close(link.server);
+        sockets::close(link.server);
     link.client = link.server = -1;
 }
 
@@ -187,9 +178,9 @@ int TcpRelay::pollTimeoutMs() const {
 
 bool TcpRelay::pump(Link& link, bool fromClient) {
     char buffer[64 * 1024];
-    const ssize_t got = ::recv(fromClient ? link.client : link.server, buffer, sizeof buffer, 0);
+    const auto got = ::recv(fromClient ? link.client : link.server, buffer, sizeof buffer, 0);
     if (got < 0)
-        return errno == EINTR || errno == EAGAIN;
+        return sockets::interrupted();
     if (got == 0)
         return false; // the peer closed its side: so does the relay
     return forward(link, fromClient, buffer, static_cast<std::size_t>(got));
@@ -199,9 +190,9 @@ bool TcpRelay::serveClient(Link& link) {
     if (link.startupSeen)
         return pump(link, true);
     char buffer[4096];
-    const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
+    const auto got = ::recv(link.client, buffer, sizeof buffer, 0);
     if (got < 0)
-        return errno == EINTR || errno == EAGAIN;
+        return sockets::interrupted();
     if (got == 0)
         return false;
     link.startup.append(buffer, static_cast<std::size_t>(got));
@@ -229,26 +220,23 @@ void TcpRelay::run() {
     std::vector<pollfd> fds;
     while (!m_stop) {
         fds.clear();
-        fds.push_back({m_wake[0], POLLIN, 0});
-        fds.push_back({m_listen, POLLIN, 0});
+        fds.push_back({sockets::handle(m_wake[0]), POLLIN, 0});
+        fds.push_back({sockets::handle(m_listen), POLLIN, 0});
         const bool forwarding = m_forwarding;
         if (forwarding)
             for (const Link& link : m_links) {
-                fds.push_back({link.client, POLLIN, 0});
-                fds.push_back({link.server, POLLIN, 0});
+                fds.push_back({sockets::handle(link.client), POLLIN, 0});
+                fds.push_back({sockets::handle(link.server), POLLIN, 0});
             }
-        if (::poll(fds.data(), fds.size(), pollTimeoutMs()) < 0) {
-            if (errno == EINTR)
+        if (sockets::poll(fds.data(), fds.size(), pollTimeoutMs()) < 0) {
+            if (sockets::interrupted())
                 continue;
             break;
         }
         if (m_stop)
             break;
-        if (fds[0].revents) {
-            char drain[64];
-            while (::read(m_wake[0], drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents)
+            sockets::drainWake(m_wake[0]);
         if (m_closeRequested.exchange(false)) {
             std::lock_guard lock(m_mutex);
             for (Link& link : m_links)
@@ -282,17 +270,17 @@ void TcpRelay::run() {
         }
 
         if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = sockets::accept(m_listen);
             if (client < 0)
                 continue;
             ++m_accepted;
             const int server = connectTo(m_targetHost, m_targetPort);
             if (server < 0) {
-                ::close(client);
+                sockets::close(client);
                 continue;
             }
             const int one = 1;
-            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
             Link link;
             link.client = client;
             link.server = server;

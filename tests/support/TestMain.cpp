@@ -2,31 +2,60 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
-#include <cstdlib>
+#include <QtGlobal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace brindlo::test {
 void setPrivateHome(const std::string& folder);
 }
 
+namespace {
+
+// A new folder of this process's own under the temporary folder (as mkdtemp, on every platform).
+std::filesystem::path freshFolder() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "brindlo-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            std::filesystem::permissions(base / name, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            return base / name;
+        }
+    }
+    return {};
+}
+
+void setVariable(const char* name, const std::filesystem::path& value) {
+    qputenv(name, QByteArray::fromStdString(value.string()));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // A fresh home for this process, so that nothing a test writes reaches the real user's folders.
-    std::string pattern = (std::filesystem::temp_directory_path() / "brindlo-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    // (On Windows the application-data folders are the known folders of the Windows profile, which
+    // scripts/windows-test keeps in a Wine prefix of its own.)
+    const std::filesystem::path home = freshFolder();
+    if (home.empty())
         return 2;
-    const std::filesystem::path home = pattern;
     for (const char* sub : {"config", "data", "cache", "share"})
         std::filesystem::create_directories(home / sub);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (home / "share").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    brindlo::test::setPrivateHome(home.string());
+    setVariable("HOME", home);
+    setVariable("XDG_CONFIG_HOME", home / "config");
+    setVariable("XDG_DATA_HOME", home / "data");
+    setVariable("XDG_CACHE_HOME", home / "cache");
+    setVariable("XDG_DATA_DIRS", home / "share");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    brindlo::test::setPrivateHome(home.generic_string());
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
