@@ -300,7 +300,9 @@ TEST(TcpRelay, ForwardsAConnectionAndCanPlayAServerWithoutTls) {
     EXPECT_EQ(preferred.execute("select 'plain'").text(0, 0), QStringLiteral("plain"));
     EXPECT_GE(relay.refusedTlsCount(), 2);
 
+    // A kept connection cut while idle is found so before the next statement and opened again.
+    const int connects = preferred.connectCount();
     relay.closeConnections();
-    EXPECT_THROW(preferred.execute("select 1"), ConnectionError);
-    EXPECT_EQ(preferred.execute("select 2").text(0, 0), QStringLiteral("2")); // a new connection
+    EXPECT_EQ(preferred.execute("select 2").text(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(preferred.connectCount(), connects + 1);
 }

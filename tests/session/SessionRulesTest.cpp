@@ -290,7 +290,7 @@ TEST(Config, RefusesAKeyOrAValueItDoesNotKnowInEitherSectionNamingWhatIsAllowed)
         QStringLiteral("every.ini"),
         "[General]\nanything=1\n[directory]\nhost=h\nport=5433\nsslmode=prefer\nsslrootcert=\nkeepalives=0\n"
         "keepalives_idle=5\nkeepalives_interval=2\nkeepalives_count=4\ntcp_user_timeout=0\n[kiv]\npassword=p\n"
-        "sslmode=require\nsslrootcert=\nkeepalives=1\nkeepalives_idle=7\nkeepalives_interval=3\n"
+        "idle_close=90\nsslmode=require\nsslrootcert=\nkeepalives=1\nkeepalives_idle=7\nkeepalives_interval=3\n"
         "keepalives_count=5\ntcp_user_timeout=1000\n[grid]\nwidth=5\n"));
     EXPECT_EQ(config.directoryPort, 5433);
     EXPECT_FALSE(config.directoryLiveness.keepalives);

@@ -120,8 +120,12 @@ void TcpRelay::setRefuseTls(bool on) {
 }
 
 void TcpRelay::closeConnections() {
+    const int done = m_closesDone.load();
     m_closeRequested = true;
     wake();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (m_closesDone.load() == done && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TcpRelay::closeLink(Link& link) {
@@ -242,6 +246,7 @@ void TcpRelay::run() {
             for (Link& link : m_links)
                 closeLink(link);
             m_links.clear();
+            ++m_closesDone;
             continue; // the poll entries named the closed sockets
         }
 

@@ -31,7 +31,8 @@ public:
     // Answers a PostgreSQL SSLRequest (or GSSENCRequest) at the start of a new connection with 'N', as a
     // server without TLS does, instead of forwarding it; the startup message that follows is forwarded.
     void setRefuseTls(bool on);
-    // Closes every open connection (both sides); new connections are still accepted.
+    // Closes every open connection (both sides) and returns once the relay's thread has closed them, so
+    // that the peers can already see the end; new connections are still accepted.
     void closeConnections();
     // Delays every byte by `oneWay` in each direction, as a network whose round trip is twice that: a
     // new connection also waits one round trip for its TCP handshake before its first byte goes on.
@@ -78,6 +79,7 @@ private:
     std::atomic<bool> m_refuseTls{false};
     std::atomic<long long> m_delayMs{0};
     std::atomic<bool> m_closeRequested{false};
+    std::atomic<int> m_closesDone{0}; // closeConnections requests the relay's thread has carried out
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_refusedTls{0};
