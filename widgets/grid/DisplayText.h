@@ -4,11 +4,27 @@
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
 
+#include <cmath>
 #include <string>
 
 namespace brindlo::ui {
 
 enum class DisplayFormat;
+
+// Numbers that are not numbers (PostgreSQL's double precision holds NaN, Infinity and -Infinity) keep
+// PostgreSQL's order and texts: -Infinity before every number, Infinity after, NaN after them all, and
+// every NaN is one and the same value.
+inline bool sameNumber(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+// "NaN", "Infinity" or "-Infinity"; nullptr for a finite number.
+inline const char* nonFiniteText(double value) {
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    return nullptr;
+}
 
 // Appends the text of one cell to `out` (nothing for a null).
 void appendDisplayText(std::string& out, const pg::Column& column, std::size_t row, DisplayFormat format,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -1097,14 +1098,19 @@ const std::vector<std::uint32_t>& GridView::ranks(int gridColumn) {
         });
         break;
     }
-    case FieldKind::Double:
-        std::sort(values, sorted.end(), [column](std::uint32_t a, std::uint32_t b) {
+    case FieldKind::Double: {
+        // The numbers in their order, -Infinity first and Infinity last; NaN after all of them, every
+        // NaN the same value (PostgreSQL's order). -0 is 0.
+        const auto nans = std::partition(values, sorted.end(),
+                                         [column](std::uint32_t row) { return !std::isnan(column->number(row)); });
+        std::sort(values, nans, [column](std::uint32_t a, std::uint32_t b) {
             return column->number(a) < column->number(b);
         });
         cache.distinct = assignRanks(sorted, cache.rank, [&](std::uint32_t a, std::uint32_t b) {
-            return isNull(a) == isNull(b) && (isNull(a) || column->number(a) == column->number(b));
+            return isNull(a) == isNull(b) && (isNull(a) || sameNumber(column->number(a), column->number(b)));
         });
         break;
+    }
     default: {
         // A timestamp shown as a date sorts and groups by its day.
         const bool byDay = column->kind() == FieldKind::Timestamp &&
