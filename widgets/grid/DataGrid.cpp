@@ -852,14 +852,12 @@ QString DataGrid::recordInfo() const {
 }
 
 QList<DataGrid::ViewColumn> DataGrid::viewColumns() const {
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
     QList<ViewColumn> out;
-    const QHeaderView* header = d->header;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (header->isSectionHidden(logical))
-            continue;
-        out.append({logical, d->view.caption(logical), header->sectionSize(logical),
-                    d->view.columns()[logical].format, d->view.columnData(logical)});
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        out.append({c, d->view.caption(c), widths[i], d->view.columns()[c].format, d->view.columnData(c)});
     }
     return out;
 }
@@ -953,7 +951,28 @@ QList<int> DataGrid::selectedViewRows() const {
 }
 
 QMimeData* DataGrid::selectionMimeData() const {
-    return rowsMimeData(d->view, viewColumns(), selectedViewRows());
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
+    return rowsMimeData(d->view.snapshotOf(selectedViewRows(), columns, widths));
+}
+
+void DataGrid::shownColumns(QList<int>& gridColumns, QList<int>& widths) const {
+    const QHeaderView* header = d->header;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        gridColumns.append(logical);
+        widths.append(header->sectionSize(logical));
+    }
+}
+
+ViewSnapshot DataGrid::snapshot() const {
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
+    ViewSnapshot s = d->view.snapshot(columns, widths);
+    s.footerShown = hasFooter() && isFooterVisible();
+    return s;
 }
 
 void DataGrid::copySelection() {

@@ -31,6 +31,7 @@ namespace brindlo::ui {
 
 class GridView;
 class ValueListPopup;
+struct ViewSnapshot;
 
 enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
 // Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
@@ -196,6 +197,11 @@ public:
     // The count and sums of a group row's rows (when the footer has sums).
     RowTotals groupTotals(const ViewRow& row) const;
 
+    // The view as it stands, for work that reads it later or on another thread (the export): the
+    // visible columns in their visual order with their widths, every row with every group expanded,
+    // the footer's totals when it is shown (see ViewSnapshot).
+    ViewSnapshot snapshot() const;
+
     // The rows the user sees now, by index (0 .. viewRowCount() - 1).
     ViewRow viewRow(int index) const;
     int focusedViewRow() const; // -1 when the view is empty
@@ -248,6 +254,7 @@ protected:
 
 private:
     void reloadWith(GridView* prepared);
+    void shownColumns(QList<int>& gridColumns, QList<int>& widths) const; // visible, in visual order
 
     struct Private;
     std::unique_ptr<Private> d;

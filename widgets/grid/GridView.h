@@ -15,6 +15,7 @@
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/FilterExpression.h"
 #include "widgets/grid/GridTotals.h"
+#include "widgets/grid/ViewSnapshot.h"
 
 #include <QCollator>
 #include <QList>
@@ -169,6 +170,13 @@ public:
     // Every row in view order with every group expanded.
     void forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const;
 
+    // The view as it stands (see ViewSnapshot), with these grid columns in this order and these widths
+    // (a column without one: its designed width): every row with every group expanded, or only the
+    // rows at these view indexes, in the order given.
+    ViewSnapshot snapshot(const QList<int>& gridColumns, const QList<int>& widths) const;
+    ViewSnapshot snapshotOf(const QList<int>& viewIndexes, const QList<int>& gridColumns,
+                            const QList<int>& widths) const;
+
     // Totals of the data rows in view and of each group (see GridTotals), kept up to date with every
     // change of the rows once set; an empty amount field counts only.
     void setTotals(const QString& amountField, const QString& currencyField);
@@ -255,6 +263,8 @@ private:
     bool expandedByState(const Group& group) const;
     void findToggledGroupsAgain();
     void updateTotals();
+    ViewSnapshot snapshotBase(const QList<int>& gridColumns, const QList<int>& widths) const;
+    ViewSnapshot::Group snapshotGroup(std::size_t index) const;
 
     QList<GridColumn> m_columns;
     // Counts the changes of what a reload depends on besides the table (see prepareReload).
