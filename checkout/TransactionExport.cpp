@@ -1,12 +1,12 @@
 #include "checkout/TransactionExport.h"
 
+#include "gridengine/ViewSnapshot.h"
 #include "platform/AppDataFolders.h"
 #include "platform/NumericLocale.h"
 #include "platform/ShellOpen.h"
 #include "widgets/Dialogs.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/ViewSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +168,7 @@ public:
 
     void write(const std::function<void(std::size_t)>& onRows) {
         writeHeader();
-        m_view.forEachRow([&](const DataGrid::ViewRow& row, const ViewSnapshot::Group* group) {
+        m_view.forEachRow([&](const ui::ViewRow& row, const ViewSnapshot::Group* group) {
             writeRow(row, group);
             if (onRows && (m_row & 0xFFF) == 0)
                 onRows(m_row - 1);
@@ -249,7 +249,7 @@ private:
         ++m_row;
     }
 
-    void writeRow(const DataGrid::ViewRow& row, const ViewSnapshot::Group* group) {
+    void writeRow(const ui::ViewRow& row, const ViewSnapshot::Group* group) {
         if (m_row == kSheetRows)
             throw ExportError(QStringLiteral("Tabelul are mai multe randuri decat incap intr-o foaie Excel "
                                              "(%1 cu tot cu capul de tabel)")
@@ -404,7 +404,8 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path, const platform
     writeGridWorkbook(grid.snapshot(), path, settings, onRows);
 }
 
-void writeGridWorkbook(const ViewSnapshot& view, const QString& path, const platform::RegionalSettings& settings,
+void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
+                       const platform::RegionalSettings& settings,
                        const std::function<void(std::size_t)>& onRows) {
     // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
     // which no reader takes.

@@ -14,7 +14,7 @@ class QWidget;
 namespace brindlo::ui {
 class DataGrid;
 struct ViewSnapshot;
-}
+} // namespace brindlo::ui
 
 namespace brindlo::checkout {
 

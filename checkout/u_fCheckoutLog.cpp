@@ -2,6 +2,8 @@
 
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
+#include "gridengine/GridView.h"
+#include "gridengine/ViewSnapshot.h"
 #include "platform/RegionalSettings.h"
 #include "session/Config.h"
 #include "session/u_dmCon.h"
@@ -12,9 +14,7 @@
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowCommands.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridView.h"
 #include "widgets/grid/LayoutStore.h"
-#include "widgets/grid/ViewSnapshot.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
 

@@ -6,6 +6,7 @@
 #include "checkout/CheckoutImport.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
+#include "gridengine/ViewSnapshot.h"
 #include "platform/ShellOpen.h"
 #include "sheetimport/SheetImport.h"
 #include "sheetimport/Workbook.h"
@@ -18,7 +19,6 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/HeaderMenu.h"
-#include "widgets/grid/ViewSnapshot.h"
 #include "work/CommandRunner.h"
 
 #include <QAction>
@@ -339,10 +339,10 @@ TEST_F(LongCommands, AnExportWritesTheGridAsItWasWhenItStartedWhateverTheUserDoe
         ASSERT_NE(action, nullptr) << name;
         action->trigger();
     };
-    menuAction(4, "sortAscending");  // payment_id
-    menuAction(2, "groupByColumn");  // action_type, under the currency
-    menuAction(0, "column0");        // hides requested_on_utc
-    menuAction(3, "groupByColumn");  // breakdown_type, a third level
+    menuAction(4, "sortAscending"); // payment_id
+    menuAction(2, "groupByColumn"); // action_type, under the currency
+    menuAction(0, "column0");       // hides requested_on_utc
+    menuAction(3, "groupByColumn"); // breakdown_type, a third level
     EXPECT_TRUE(window->runner().isRunning()) << "the grid changed after the export had ended";
     EXPECT_TRUE(grid.isColumnHidden(0));
     EXPECT_EQ(grid.grouping(), (QList<int>{5, 2, 3}));

@@ -1,7 +1,12 @@
-// main() of every test binary.
+// main() of every test binary: a QApplication, or for the libraries without widgets
+// (BRINDLO_TEST_CORE_ONLY) a QCoreApplication.
 #include "tests/support/TestEnvironment.h"
 
+#ifdef BRINDLO_TEST_CORE_ONLY
+#include <QCoreApplication>
+#else
 #include <QApplication>
+#endif
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -28,7 +33,11 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     brindlo::test::setPrivateHome(home.string());
 
+#ifdef BRINDLO_TEST_CORE_ONLY
+    QCoreApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

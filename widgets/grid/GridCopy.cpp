@@ -1,6 +1,6 @@
 #include "widgets/grid/GridCopy.h"
 
-#include "widgets/grid/DisplayText.h"
+#include "gridengine/DisplayText.h"
 
 #include <QMimeData>
 #include <algorithm>
@@ -71,7 +71,7 @@ QMimeData* rowsMimeData(const ViewSnapshot& rows) {
     out.endRow();
     std::string cell;
     std::size_t n = 0;
-    rows.forEachRow([&](const DataGrid::ViewRow& row, const ViewSnapshot::Group* group) {
+    rows.forEachRow([&](const ViewRow& row, const ViewSnapshot::Group* group) {
         // Room for every row at once, as long as the first rows are (no copying as the texts grow).
         if (constexpr std::size_t sample = 64; n++ == sample && rows.size() > 2 * sample) {
             const auto all = static_cast<qsizetype>(rows.size());

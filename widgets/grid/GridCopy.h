@@ -3,7 +3,7 @@
 // captions, with the texts the cells show; as tab-separated text (a tab or line break inside a value
 // becomes a space, so that each row is one line and each column one cell) and as an HTML table, which
 // spreadsheets paste as cells. A group row gives its caption in the first cell.
-#include "widgets/grid/ViewSnapshot.h"
+#include "gridengine/ViewSnapshot.h"
 
 class QMimeData;
 

@@ -5,10 +5,10 @@
 // totals of the view. It holds no pointer into the view, only into the table, which must neither be
 // written nor freed while the snapshot is read; a change of the view's sort, filter, grouping or
 // columns afterwards leaves it as it was.
+#include "gridengine/GridTotals.h"
+#include "gridengine/GridTypes.h"
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridTotals.h"
 
 #include <QList>
 #include <QString>
@@ -30,9 +30,9 @@ struct ViewSnapshot {
     struct Group {
         int level; // 0 = outermost
         int groupColumn;
-        int record; // its first record
-        int count;  // its data rows (that pass the filter)
-        QString caption; // "caption : value (count)"
+        int record;       // its first record
+        int count;        // its data rows (that pass the filter)
+        QString caption;  // "caption : value (count)"
         RowTotals totals; // with the view's sums only
     };
 
@@ -50,7 +50,7 @@ struct ViewSnapshot {
 
     std::size_t size() const { return rows.size(); }
     // Each row in order; `group` is the group row's, nullptr for a data row.
-    void forEachRow(const std::function<void(const DataGrid::ViewRow& row, const Group* group)>& visit) const;
+    void forEachRow(const std::function<void(const ViewRow& row, const Group* group)>& visit) const;
     // The place among `columns` of the column showing a field (case aside); -1 when none does.
     int columnOf(const QString& field) const;
 };

@@ -1,6 +1,4 @@
-#include "widgets/grid/DisplayText.h"
-
-#include "widgets/grid/DataGrid.h"
+#include "gridengine/DisplayText.h"
 
 #include <QDate>
 #include <QTime>
@@ -164,8 +162,8 @@ void appendDisplayText(std::string& out, const pg::Column& column, std::size_t r
             appendInteger(out, column.integer(row));
         return;
     case FieldKind::Boolean:
-        out += (column.integer(row) != 0 ? DataGrid::tr("True", "a boolean cell")
-                                         : DataGrid::tr("False", "a boolean cell"))
+        out += (column.integer(row) != 0 ? GridTexts::tr("True", "a boolean cell")
+                                         : GridTexts::tr("False", "a boolean cell"))
                    .toStdString();
         return;
     case FieldKind::Date:

@@ -3,11 +3,11 @@
 // (-Infinity < numbers < Infinity < NaN, every NaN one value); one group and one value list entry each;
 // the filter compares them as numbers do, NaN being neither less nor greater than anything; and a sum
 // that meets them says what it became rather than a figure that leaves them out.
-#include "tests/widgets/ViewRecords.h"
-#include "widgets/grid/CellKey.h"
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridTotals.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/CellKey.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/GridTotals.h"
+#include "gridengine/GridView.h"
+#include "tests/gridengine/ViewRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ struct Amounts {
     // The rows as the user reads them: group rows by their caption, data rows by their amount's text.
     std::vector<std::string> shown() const {
         std::vector<std::string> out;
-        view.forEachRow([&](const ui::DataGrid::ViewRow& r) {
+        view.forEachRow([&](const ui::ViewRow& r) {
             out.push_back(r.isGroup ? view.groupCaption(r).toStdString()
                                     : view.cellText(view.viewIndexOfRecord(r.record), 1).toStdString());
         });
@@ -60,8 +60,8 @@ struct Amounts {
 
 // Row:          0    1     2      3             4     5   6     7  8
 const std::vector<std::pair<const char*, std::optional<double>>> kMixed = {
-    {"RON", 1.5}, {"RON", kNaN}, {"RON", -kInf}, {"RON", std::nullopt}, {"RON", kInf},
-    {"RON", -2},  {"RON", -kNaN}, {"RON", 0},    {"RON", -0.0}};
+    {"RON", 1.5}, {"RON", kNaN},  {"RON", -kInf}, {"RON", std::nullopt}, {"RON", kInf},
+    {"RON", -2},  {"RON", -kNaN}, {"RON", 0},     {"RON", -0.0}};
 
 } // namespace
 
@@ -95,8 +95,9 @@ TEST(NonFiniteNumbers, ManyRowsSortIntoOneValidOrder) {
     // Where each value belongs: null 0, then the numbers by value, NaN last.
     const auto place = [&](int row) {
         const std::optional<double> v = rows[static_cast<std::size_t>(row)].second;
-        return !v ? std::pair<int, double>{0, 0} : std::isnan(*v) ? std::pair<int, double>{2, 0}
-                                                                  : std::pair<int, double>{1, *v};
+        return !v               ? std::pair<int, double>{0, 0}
+               : std::isnan(*v) ? std::pair<int, double>{2, 0}
+                                : std::pair<int, double>{1, *v};
     };
     for (std::size_t i = 1; i < order.size(); ++i) {
         const auto before = place(order[i - 1]), after = place(order[i]);
@@ -113,14 +114,13 @@ TEST(NonFiniteNumbers, GroupOnceEachAndShowPostgreSqlsWords) {
         const std::string minusZero = format == DisplayFormat::Amount ? "0,00" : "-0";
         const std::string oneAndHalf = format == DisplayFormat::Amount ? "1,50" : "1,5";
         const std::string minusTwo = format == DisplayFormat::Amount ? "-2,00" : "-2";
-        EXPECT_EQ(a.shown(), (std::vector<std::string>{
-                                 "suma :  (1)", "",                                       //
-                                 "suma : -Infinity (1)", "-Infinity",                     //
-                                 "suma : " + minusTwo + " (1)", minusTwo,                 //
-                                 "suma : " + zero + " (2)", zero, minusZero,              //
-                                 "suma : " + oneAndHalf + " (1)", oneAndHalf,             //
-                                 "suma : Infinity (1)", "Infinity",                       //
-                                 "suma : NaN (2)", "NaN", "NaN"}));
+        EXPECT_EQ(a.shown(), (std::vector<std::string>{"suma :  (1)", "",                           //
+                                                       "suma : -Infinity (1)", "-Infinity",         //
+                                                       "suma : " + minusTwo + " (1)", minusTwo,     //
+                                                       "suma : " + zero + " (2)", zero, minusZero,  //
+                                                       "suma : " + oneAndHalf + " (1)", oneAndHalf, //
+                                                       "suma : Infinity (1)", "Infinity",           //
+                                                       "suma : NaN (2)", "NaN", "NaN"}));
     }
 }
 
@@ -152,9 +152,9 @@ TEST(NonFiniteNumbers, TheValueListHoldsEachOnceAtItsPlaceAndChoosesIt) {
     Amounts a(kMixed);
     std::vector<std::string> entries;
     for (const ui::ValueListEntry& e : a.view.valueList(1))
-        entries.push_back(ui::displayText(a.table.column(1), e.row, DisplayFormat::Amount, kRomanian)
-                              .toStdString() +
-                          ":" + std::to_string(e.count));
+        entries.push_back(
+            ui::displayText(a.table.column(1), e.row, DisplayFormat::Amount, kRomanian).toStdString() + ":" +
+            std::to_string(e.count));
     EXPECT_EQ(entries, (std::vector<std::string>{":1", "-Infinity:1", "-2,00:1", "0,00:2", "1,50:1",
                                                  "Infinity:1", "NaN:2"}));
     // The two NaNs (of either sign bit) are one value, and so are their cell keys.
@@ -204,9 +204,10 @@ TEST(NonFiniteNumbers, ASumThatMeetsThemSaysWhatItBecame) {
         if (a.view.isGroup(i))
             groups += sums(a.view.groupTotals(i));
     EXPECT_EQ(groups, expected);
-    a.view.setFilterText(1, QStringLiteral("<>NaN"));
     a.view.setFilterText(1, QStringLiteral("<10"));
-    EXPECT_EQ(sums(a.view.totals().view()), "CHF=1,25/1 EUR=-Infinity/2 GBP=-Infinity/2 RON=1,00/1 USD=3,00/1 ");
-    EXPECT_EQ(ui::footerText(a.view.totals().view(), true, true, kRomanian).toStdString(),
-              "Records: 7    CHF 1,25 \u00b7 EUR -Infinity \u00b7 GBP -Infinity \u00b7 RON 1,00 \u00b7 USD 3,00");
+    EXPECT_EQ(sums(a.view.totals().view()),
+              "CHF=1,25/1 EUR=-Infinity/2 GBP=-Infinity/2 RON=1,00/1 USD=3,00/1 ");
+    EXPECT_EQ(
+        ui::footerText(a.view.totals().view(), true, true, kRomanian).toStdString(),
+        "Records: 7    CHF 1,25 \u00b7 EUR -Infinity \u00b7 GBP -Infinity \u00b7 RON 1,00 \u00b7 USD 3,00");
 }

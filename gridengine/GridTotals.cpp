@@ -1,7 +1,7 @@
-#include "widgets/grid/GridTotals.h"
+#include "gridengine/GridTotals.h"
 
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/DisplayText.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/GridTypes.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -74,9 +74,8 @@ std::uint8_t CurrencySum::nonFiniteOf(double value) {
 namespace {
 // What a sum that met these kinds of amounts is: NaN, or one of the infinities.
 double nonFiniteSum(std::uint8_t kinds) {
-    if ((kinds & CurrencySum::NaN) ||
-        (kinds & (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity)) ==
-            (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity))
+    if ((kinds & CurrencySum::NaN) || (kinds & (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity)) ==
+                                          (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity))
         return std::numeric_limits<double>::quiet_NaN();
     return kinds & CurrencySum::PlusInfinity ? std::numeric_limits<double>::infinity()
                                              : -std::numeric_limits<double>::infinity();
@@ -140,7 +139,7 @@ QString sumsText(const RowTotals& totals, bool byCurrency, const platform::Regio
         if (!byCurrency)
             parts << amount;
         else if (s.currency.empty())
-            parts << DataGrid::tr("(no currency)", "the sum of the rows without a currency") + u' ' + amount;
+            parts << GridTexts::tr("(no currency)", "the sum of the rows without a currency") + u' ' + amount;
         else
             parts << QString::fromStdString(s.currency) + u' ' + amount;
     }
@@ -151,8 +150,8 @@ QString footerText(const RowTotals& totals, bool withSums, bool byCurrency,
                    const platform::RegionalSettings& settings) {
     std::string count;
     appendGroupedDigits(count, std::to_string(totals.count), settings);
-    QString text =
-        DataGrid::tr("Records: %1", "the grid's footer: the rows in view").arg(QString::fromStdString(count));
+    QString text = GridTexts::tr("Records: %1", "the grid's footer: the rows in view")
+                       .arg(QString::fromStdString(count));
     if (withSums && !totals.sums.empty())
         text += QStringLiteral("    ") + sumsText(totals, byCurrency, settings);
     return text;

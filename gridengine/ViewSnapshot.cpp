@@ -1,11 +1,11 @@
-#include "widgets/grid/ViewSnapshot.h"
+#include "gridengine/ViewSnapshot.h"
 
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
 
 namespace brindlo::ui {
 
 void ViewSnapshot::forEachRow(
-    const std::function<void(const DataGrid::ViewRow& row, const Group* group)>& visit) const {
+    const std::function<void(const ViewRow& row, const Group* group)>& visit) const {
     for (const std::int32_t entry : rows) {
         if (entry >= 0) {
             visit({levels, false, entry, -1, 0}, nullptr);
@@ -45,9 +45,13 @@ ViewSnapshot GridView::snapshotBase(const QList<int>& gridColumns, const QList<i
 
 ViewSnapshot::Group GridView::snapshotGroup(std::size_t index) const {
     const Group& g = m_groups[index];
-    ViewSnapshot::Group out{g.level, m_grouping[g.level], static_cast<int>(m_rows[static_cast<std::size_t>(g.first)]),
-                            g.count, {}, {}};
-    out.caption = groupCaption(DataGrid::ViewRow{out.level, true, out.record, out.groupColumn, out.count});
+    ViewSnapshot::Group out{g.level,
+                            m_grouping[g.level],
+                            static_cast<int>(m_rows[static_cast<std::size_t>(g.first)]),
+                            g.count,
+                            {},
+                            {}};
+    out.caption = groupCaption(ViewRow{out.level, true, out.record, out.groupColumn, out.count});
     if (m_totalsOn && m_totals.hasSums())
         out.totals = m_totals.group(index);
     return out;

@@ -1,15 +1,28 @@
 #pragma once
-// The texts of the data grid's cells as UTF-8 bytes, for the grid's own caches; displayText() in
-// DataGrid.h is the same text as a QString.
+// The texts of the data grid's cells: as a QString, and as UTF-8 bytes for the grid's own caches.
+#include "gridengine/GridTypes.h"
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
+
+#include <QString>
 
 #include <cmath>
 #include <string>
 
 namespace brindlo::ui {
 
-enum class DisplayFormat;
+// The text a cell shows (also used by the export, the clipboard and the filter row).
+QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
+                    const platform::RegionalSettings& settings);
+// Whether a column of that kind shown in that format is a number (right-aligned).
+bool isNumeric(const pg::Column& column, DisplayFormat format);
+
+// Whether a cell is blank: no column, null, or an empty text.
+inline bool isBlankCell(const pg::Column* column, std::size_t row) {
+    return !column || column->isNull(row) ||
+           ((column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid) &&
+            column->text(row).empty());
+}
 
 // Numbers that are not numbers (PostgreSQL's double precision holds NaN, Infinity and -Infinity) keep
 // PostgreSQL's order and texts: -Infinity before every number, Infinity after, NaN after them all, and
