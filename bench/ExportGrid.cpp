@@ -1,4 +1,5 @@
-// "Export Excel" on a transaction list of ROWS rows (default 1,000,000) held in a data grid, against a
+// "Export Excel" on a transaction list of ROWS rows (default 1,000,000) seen through the grid's engine
+// (the snapshot of its view taken, then written), against a
 // bare libxlsxwriter loop that writes the same cells (same types and formats, constant-memory mode)
 // straight from the table. Prints the best time of each over REPEAT runs (default 2), their ratio and
 // the peak memory each adds above what the process held before it (Linux: VmHWM after clear_refs).
@@ -6,10 +7,11 @@
 // Usage: [REPEAT=n] [GROUP=column] brindlo-bench-export-grid [ROWS] [FOLDER]
 //        (QT_QPA_PLATFORM=offscreen when there is no display)
 #include "checkout/TransactionExport.h"
+#include "gridengine/GridView.h"
+#include "gridengine/ViewSnapshot.h"
 #include "pg/ColumnTable.h"
-#include "widgets/grid/DataGrid.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -219,7 +221,7 @@ template <class Run> void measure(Measure& best, Run&& run) {
 } // namespace
 
 int run(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1'000'000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
     const int repeat = qEnvironmentVariableIsSet("REPEAT") ? qEnvironmentVariableIntValue("REPEAT") : 2;
@@ -230,27 +232,33 @@ int run(int argc, char** argv) {
     std::printf("table of %zu rows built in %.2f s; process resident %ld MB\n", rows,
                 static_cast<double>(timer.elapsed()) / 1000.0, statusKb("VmRSS:") / 1024);
 
-    ui::DataGrid grid;
+    const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
+    ui::GridView view;
+    view.setRegionalSettings(settings);
     QList<ui::GridColumn> columns;
-    for (const ColumnSpec& c : kColumns)
+    QList<int> shown, widths;
+    for (const ColumnSpec& c : kColumns) {
+        shown.append(static_cast<int>(columns.size()));
+        widths.append(c.width);
         columns.append({QString::fromLatin1(c.field), {}, c.width, c.format});
-    grid.setColumns(columns);
-    grid.setTable(&table);
+    }
+    view.setColumns(columns);
+    view.setTable(&table);
     // GROUP=N: the export's view grouped by grid column N (the bare loop writes no group rows).
     if (qEnvironmentVariableIsSet("GROUP")) {
         const int column = qEnvironmentVariableIntValue("GROUP");
-        grid.setGrouping({column});
+        view.setGrouping({column});
         std::printf("export grouped by %s (%d rows shown, groups as the user left them)\n",
-                    kColumns[column].field, grid.viewRowCount());
+                    kColumns[column].field, view.size());
     }
 
-    const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
     const QString bare = QDir(folder).filePath(QStringLiteral("bench-bare.xlsx"));
     const QString exported = QDir(folder).filePath(QStringLiteral("bench-export.xlsx"));
     Measure reference, exportRun;
     for (int i = 0; i < repeat; ++i) {
         measure(reference, [&] { writeBare(table, bare.toStdString()); });
-        measure(exportRun, [&] { checkout::writeGridWorkbook(grid, exported, settings); });
+        measure(exportRun,
+                [&] { checkout::writeGridWorkbook(view.snapshot(shown, widths), exported, settings); });
     }
     const auto report = [](const char* name, const Measure& m, const QString& file) {
         std::printf("%-28s %7.2f s wall %7.2f s cpu   peak added %6.1f MB   file %6.1f MB\n", name, m.seconds,

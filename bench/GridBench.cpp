@@ -11,10 +11,11 @@
 #include "bench/CheckoutTable.h"
 #include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
+#include "gridengine/GridTotals.h"
+#include "gridengine/GridView.h"
 #include "widgets/Translations.h"
+#include "widgets/grid/DataGrid.h"
 #include "widgets/grid/GridModel.h"
-#include "widgets/grid/GridTotals.h"
-#include "widgets/grid/GridView.h"
 #include "widgets/grid/ValueListPopup.h"
 
 #include <QApplication>

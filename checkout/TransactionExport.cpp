@@ -1,5 +1,6 @@
 #include "checkout/TransactionExport.h"
 
+#include "gridengine/ViewSnapshot.h"
 #include "platform/AppDataFolders.h"
 #include "platform/NumericLocale.h"
 #include "platform/ShellOpen.h"
@@ -28,6 +29,7 @@ namespace brindlo::checkout {
 
 using ui::DataGrid;
 using ui::DisplayFormat;
+using ui::ViewSnapshot;
 
 QString proposedExportFileName(const QDate& today, const platform::RegionalSettings& settings) {
     const QString date = today.toString(QString::fromStdString(settings.shortDateFormat));
@@ -136,9 +138,9 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t limit) {
 
 class SheetWriter {
 public:
-    SheetWriter(lxw_workbook* workbook, const DataGrid& grid, const platform::RegionalSettings& settings)
-        : m_grid(grid), m_settings(settings), m_sheet(workbook_add_worksheet(workbook, "Tranzactii")),
-          m_columns(grid.viewColumns()) {
+    SheetWriter(lxw_workbook* workbook, const ViewSnapshot& view, const platform::RegionalSettings& settings)
+        : m_view(view), m_settings(settings), m_sheet(workbook_add_worksheet(workbook, "Tranzactii")),
+          m_columns(view.columns) {
         if (!m_sheet)
             throw ExportError(QStringLiteral("Foaia de calcul nu poate fi creata"));
         if (static_cast<std::size_t>(m_columns.size()) > kSheetColumns)
@@ -151,31 +153,31 @@ public:
         format_set_num_format_index(m_shortDate, kShortDateFormatIndex);
         m_amount = workbook_add_format(workbook);
         format_set_num_format(m_amount, kAmountFormat);
-        for (const DataGrid::ViewColumn& column : m_columns)
+        for (const ViewSnapshot::Column& column : m_columns)
             m_plans.push_back(planOf(column));
-        if (grid.hasFooter()) {
+        if (view.footerShown || view.hasSums) {
             m_amountBold = workbook_add_format(workbook);
             format_set_bold(m_amountBold);
             format_set_num_format(m_amountBold, kAmountFormat);
             m_countBold = workbook_add_format(workbook);
             format_set_bold(m_countBold);
             format_set_num_format(m_countBold, kCountFormat);
-            m_amountColumn = viewColumnOf(grid.totals().amountField());
-            m_currencyColumn = viewColumnOf(grid.totals().currencyField());
+            m_amountColumn = view.columnOf(view.amountField);
+            m_currencyColumn = view.columnOf(view.currencyField);
         }
     }
 
     void write(const std::function<void(std::size_t)>& onRows) {
         writeHeader();
-        m_grid.forEachViewRow([&](const DataGrid::ViewRow& row) {
-            writeRow(row);
+        m_view.forEachRow([&](const ui::ViewRow& row, const ViewSnapshot::Group* group) {
+            writeRow(row, group);
             if (onRows && (m_row & 0xFFF) == 0)
                 onRows(m_row - 1);
         });
         if (!m_columns.isEmpty())
             check(
                 worksheet_autofilter(m_sheet, 0, 0, m_row - 1, static_cast<lxw_col_t>(m_columns.size() - 1)));
-        if (m_grid.hasFooter() && m_grid.isFooterVisible() && !m_columns.isEmpty())
+        if (m_view.footerShown && !m_columns.isEmpty())
             writeTotals();
     }
 
@@ -209,7 +211,7 @@ private:
         lxw_format* format; // of typed cells
     };
 
-    ColumnPlan planOf(const DataGrid::ViewColumn& column) const {
+    ColumnPlan planOf(const ViewSnapshot::Column& column) const {
         if (!column.data) // a column whose field the table lacks: blank, as in the grid
             return {nullptr, CellKind::Missing, nullptr};
         switch (column.data->kind()) {
@@ -248,7 +250,7 @@ private:
         ++m_row;
     }
 
-    void writeRow(const DataGrid::ViewRow& row) {
+    void writeRow(const ui::ViewRow& row, const ViewSnapshot::Group* group) {
         if (m_row == kSheetRows)
             throw ExportError(QStringLiteral("Tabelul are mai multe randuri decat incap intr-o foaie Excel "
                                              "(%1 cu tot cu capul de tabel)")
@@ -258,8 +260,8 @@ private:
             options.level = static_cast<uint8_t>(std::min(row.level, kOutlineLevels));
             check(worksheet_set_row_opt(m_sheet, m_row, LXW_DEF_ROW_HEIGHT, nullptr, &options));
         }
-        if (row.isGroup)
-            writeGroupCaption(row);
+        if (group)
+            writeGroupCaption(*group);
         else
             for (std::size_t c = 0; c < m_plans.size(); ++c)
                 writeCell(static_cast<lxw_col_t>(c), m_plans[c], static_cast<std::size_t>(row.record));
@@ -269,12 +271,12 @@ private:
     // The group row's text as the grid shows it, "caption : value (count)", in the first column. With
     // the footer's sums, a group of one currency has its sum as a number under the amounts (and the
     // currency under the currencies); a group of several has its sums after the caption, as text.
-    void writeGroupCaption(const DataGrid::ViewRow& row) {
+    void writeGroupCaption(const ViewSnapshot::Group& group) {
         if (m_columns.isEmpty())
             return;
-        QString caption = m_grid.groupCaption(row);
-        if (m_grid.hasFooter() && m_grid.totals().hasSums()) {
-            const ui::RowTotals totals = m_grid.groupTotals(row);
+        QString caption = group.caption;
+        if (m_view.hasSums) {
+            const ui::RowTotals& totals = group.totals;
             if (totals.sums.size() == 1 && m_amountColumn > 0) {
                 writeSum(static_cast<lxw_col_t>(m_amountColumn), totals.sums.front());
                 if (m_currencyColumn > 0 && m_currencyColumn != m_amountColumn &&
@@ -282,7 +284,7 @@ private:
                     writeText(static_cast<lxw_col_t>(m_currencyColumn), totals.sums.front().currency, m_bold);
             } else if (!totals.sums.empty()) {
                 caption += QStringLiteral(" \u2014 ") +
-                           ui::sumsText(totals, !m_grid.totals().currencyField().isEmpty(), m_settings);
+                           ui::sumsText(totals, !m_view.currencyField.isEmpty(), m_settings);
             }
         }
         writeText(0, caption.toStdString(), m_bold);
@@ -292,7 +294,7 @@ private:
     // currency, as numbers under the amounts (or in the second column when the amounts are not
     // shown), each captioned in the column before.
     void writeTotals() {
-        const ui::RowTotals& totals = m_grid.totals().view();
+        const ui::RowTotals& totals = m_view.totals;
         const std::size_t lines = 1 + totals.sums.size();
         if (m_row + 1 + lines > kSheetRows)
             throw ExportError(QStringLiteral("Totalurile nu mai incap sub randurile foii Excel"));
@@ -317,17 +319,6 @@ private:
             check(worksheet_write_number(m_sheet, m_row, column, value, m_amountBold));
         else
             writeText(column, sum.text(m_settings).toStdString(), m_bold);
-    }
-
-    // The place among the columns written of the grid column showing a field; -1 when none does.
-    int viewColumnOf(const QString& field) const {
-        if (field.isEmpty())
-            return -1;
-        const QList<ui::GridColumn> columns = m_grid.columns();
-        for (qsizetype c = 0; c < m_columns.size(); ++c)
-            if (columns[m_columns[c].gridColumn].field.compare(field, Qt::CaseInsensitive) == 0)
-                return static_cast<int>(c);
-        return -1;
     }
 
     void writeCell(lxw_col_t column, const ColumnPlan& plan, std::size_t record) {
@@ -376,7 +367,7 @@ private:
     }
 
     void writeDisplayText(lxw_col_t column, const pg::Column& data, std::size_t record) {
-        const DataGrid::ViewColumn& view = m_columns[static_cast<qsizetype>(column)];
+        const ViewSnapshot::Column& view = m_columns[static_cast<qsizetype>(column)];
         writeText(column, ui::displayText(data, record, view.format, m_settings).toStdString(), nullptr);
     }
 
@@ -386,10 +377,10 @@ private:
         check(worksheet_write_string(m_sheet, m_row, column, m_text.c_str(), format));
     }
 
-    const DataGrid& m_grid;
+    const ViewSnapshot& m_view;
     const platform::RegionalSettings& m_settings;
     lxw_worksheet* m_sheet;
-    QList<DataGrid::ViewColumn> m_columns;
+    const QList<ViewSnapshot::Column>& m_columns;
     std::vector<ColumnPlan> m_plans;
     lxw_format* m_bold = nullptr;
     lxw_format* m_dateTime = nullptr;
@@ -411,6 +402,12 @@ struct WorkbookDeleter {
 
 void writeGridWorkbook(const DataGrid& grid, const QString& path, const platform::RegionalSettings& settings,
                        const std::function<void(std::size_t)>& onRows) {
+    writeGridWorkbook(grid.snapshot(), path, settings, onRows);
+}
+
+void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
+                       const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t)>& onRows) {
     // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
     // which no reader takes.
     const platform::ClassicNumbers classicNumbers;
@@ -428,7 +425,7 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path, const platform
     if (!workbook)
         failToCreate(path, QString::fromLocal8Bit(std::strerror(ENOMEM)));
 
-    SheetWriter sheet(workbook.get(), grid, settings);
+    SheetWriter sheet(workbook.get(), view, settings);
     sheet.write(onRows);
     if (const QString problem = sheet.rowStorageProblem(tempFolder); !problem.isEmpty())
         failToCreate(path, problem);
@@ -465,10 +462,10 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
     return target;
 }
 
-void writeExport(work::Job& job, const DataGrid& grid, const QString& target,
+void writeExport(work::Job& job, const ViewSnapshot& view, const QString& target,
                  const platform::RegionalSettings& settings) {
     job.stage(QObject::tr("Se scrie fisierul Excel"));
-    writeGridWorkbook(grid, target, settings, [&](std::size_t rows) {
+    writeGridWorkbook(view, target, settings, [&](std::size_t rows) {
         job.amount(QObject::tr("%1 randuri scrise").arg(work::groupedCount(rows)));
         job.check();
     });
@@ -481,7 +478,8 @@ void exportTransactionGrid(QWidget* parent, int recordCount, const DataGrid& gri
     if (target.isEmpty())
         return;
     ui::WaitCursor wait;
-    work::runHere([&](work::Job& job) { writeExport(job, grid, target, settings); });
+    const ViewSnapshot view = grid.snapshot();
+    work::runHere([&](work::Job& job) { writeExport(job, view, target, settings); });
 }
 
 } // namespace brindlo::checkout

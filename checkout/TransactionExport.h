@@ -13,7 +13,8 @@ class QWidget;
 
 namespace brindlo::ui {
 class DataGrid;
-}
+struct ViewSnapshot;
+} // namespace brindlo::ui
 
 namespace brindlo::checkout {
 
@@ -60,6 +61,11 @@ QString exportTargetPath(const QString& chosenName, PathSyntax syntax = kNativeP
 // `onRows`, when set, is told every few thousand rows how many were written, and once more when the
 // workbook is complete, before it replaces the target; it may throw to stop the export (nothing of it
 // is left then).
+// The snapshot's columns, rows and totals are written; the one taking the grid snapshots it first (on
+// the GUI thread).
+void writeGridWorkbook(const ui::ViewSnapshot& view, const QString& path,
+                       const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t rows)>& onRows = {});
 void writeGridWorkbook(const ui::DataGrid& grid, const QString& path,
                        const platform::RegionalSettings& settings,
                        const std::function<void(std::size_t rows)>& onRows = {});
@@ -77,10 +83,11 @@ void exportTransactionGrid(QWidget* parent, int recordCount, const ui::DataGrid&
 // target is not the name the dialog returned (its extension was replaced) and that file exists, the
 // user is asked whether to replace it (Yes / No, No by default); empty on No.
 QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings);
-// The writing as a command: stops on cancel (work::Cancelled) leaving no file and an existing one as it
-// was; once written, the workbook is opened through the shell after the command ended. The grid's
-// view must not change while it runs.
-void writeExport(work::Job& job, const ui::DataGrid& grid, const QString& target,
+// The writing as a command, from a snapshot of the grid taken when the command started (the grid may
+// change meanwhile; its table may not): stops on cancel (work::Cancelled) leaving no file and an
+// existing one as it was; once written, the workbook is opened through the shell after the command
+// ended.
+void writeExport(work::Job& job, const ui::ViewSnapshot& view, const QString& target,
                  const platform::RegionalSettings& settings);
 
 } // namespace brindlo::checkout

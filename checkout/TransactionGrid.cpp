@@ -1,5 +1,8 @@
 #include "checkout/TransactionGrid.h"
 
+#include "gridengine/GridView.h"
+#include "widgets/grid/DataGrid.h"
+
 namespace brindlo::checkout {
 
 QList<ui::GridColumn> transactionGridColumns() {
@@ -30,9 +33,31 @@ QList<ui::GridColumn> transactionGridColumns() {
             c("data_ins_log", 130, DisplayFormat::DateTime)};
 }
 
+namespace {
+const QString kAmountField = QStringLiteral("holding_currency_amount");
+const QString kCurrencyField = QStringLiteral("holding_currency");
+} // namespace
+
 void setUpTransactionGrid(ui::DataGrid& grid) {
     grid.setColumns(transactionGridColumns());
-    grid.setFooterSums(QStringLiteral("holding_currency_amount"), QStringLiteral("holding_currency"));
+    grid.setFooterSums(kAmountField, kCurrencyField);
+}
+
+ui::ViewSnapshot transactionGridSnapshot(const pg::ColumnTable& table,
+                                         const platform::RegionalSettings& settings) {
+    ui::GridView view;
+    view.setRegionalSettings(settings);
+    view.setColumns(transactionGridColumns());
+    view.setTable(&table);
+    view.setTotals(kAmountField, kCurrencyField);
+    QList<int> columns, widths;
+    for (int c = 0; c < view.columnCount(); ++c) {
+        columns.append(c);
+        widths.append(view.columns()[c].width);
+    }
+    ui::ViewSnapshot snapshot = view.snapshot(columns, widths);
+    snapshot.footerShown = true;
+    return snapshot;
 }
 
 } // namespace brindlo::checkout

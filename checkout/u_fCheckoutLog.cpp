@@ -2,6 +2,8 @@
 
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
+#include "gridengine/GridView.h"
+#include "gridengine/ViewSnapshot.h"
 #include "pg/ConnectionPool.h"
 #include "platform/RegionalSettings.h"
 #include "session/Config.h"
@@ -13,7 +15,6 @@
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowCommands.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridView.h"
 #include "widgets/grid/LayoutStore.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
@@ -82,8 +83,7 @@ QIcon calculatorIcon() {
     return QIcon(pixmap);
 }
 
-// Keeps a widget to showing what it shows: the mouse and the keyboard cannot change it (a check box, or
-// the grid while the export reads its view).
+// Keeps a widget to showing what it shows: the mouse and the keyboard cannot change it (a check box).
 class DisplayOnly : public QObject {
 public:
     using QObject::QObject;
@@ -103,17 +103,6 @@ protected:
     }
 };
 
-void setInputBlocked(QWidget* widget, QObject* blocker, bool blocked) {
-    QList<QWidget*> widgets = widget->findChildren<QWidget*>();
-    widgets.append(widget);
-    for (QWidget* w : widgets) {
-        if (blocked)
-            w->installEventFilter(blocker);
-        else
-            w->removeEventFilter(blocker);
-    }
-}
-
 const char* const kSearchCancelledMessage = "Cautarea a fost anulata. Lista a ramas cea de dinainte.";
 const char* const kExportCancelledMessage = "Exportul a fost anulat. Nu s-a scris niciun fisier.";
 
@@ -128,7 +117,6 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
     m_commands = new brindlo::ui::WindowCommands(this, {ui->ButtonCauta, ui->ButtonPreluareFisierExcel,
                                                         ui->ButtonGenereazaDocumenteKIV,
                                                         ui->ButtonExportExcel, ui->ButtonInchidePanel});
-    m_gridInputBlocker = new DisplayOnly(this);
     setUpLayout();
     setUpGrids();
     bindEditors(ui->GroupBox2, m_data->dsDocFinanciar());
@@ -420,14 +408,14 @@ void TfCheckoutLog::ButtonExportExcelClick() {
         const QString target = brindlo::checkout::chooseExportTarget(this, m_data->recordCount(), settings);
         if (target.isEmpty())
             return;
-        // The export reads the grid's view as it stands: the user cannot change it meanwhile.
-        setInputBlocked(ui->cxGrid1, m_gridInputBlocker, true);
+        // The worker writes the view as it is now; the user may go on sorting, filtering and grouping
+        // the grid meanwhile. The table stays: no other command runs until this one has ended.
+        auto view = std::make_shared<const brindlo::ui::ViewSnapshot>(ui->cxGrid1->snapshot());
         m_commands->run(
-            [this, target, &settings](brindlo::work::Job& job) {
-                brindlo::checkout::writeExport(job, *ui->cxGrid1, target, settings);
+            [view, target, &settings](brindlo::work::Job& job) {
+                brindlo::checkout::writeExport(job, *view, target, settings);
             },
-            QString::fromUtf8(kExportCancelledMessage), {},
-            [this] { setInputBlocked(ui->cxGrid1, m_gridInputBlocker, false); });
+            QString::fromUtf8(kExportCancelledMessage));
     });
 }
 

@@ -104,7 +104,6 @@ private:
     brindlo::ui::Anchors* m_anchors = nullptr;
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
     brindlo::ui::WindowCommands* m_commands = nullptr;
-    QObject* m_gridInputBlocker = nullptr; // keeps the grid's view as it is while the export reads it
     brindlo::ui::GridView* m_preparedList = nullptr; // the grid's view of the rows being installed
 };
 

@@ -7,9 +7,9 @@
 #include "checkout/TransactionGrid.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
+#include "gridengine/ViewSnapshot.h"
 #include "platform/InterruptSignal.h"
 #include "sheetimport/SheetImport.h"
-#include "widgets/grid/DataGrid.h"
 #include "work/ServerCall.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -264,14 +264,12 @@ int exportList(const Arguments& args) {
     search(data, session.dm().conKiv, from);
     if (data.recordCount() == 0)
         throw std::runtime_error(checkout::kNothingToExportMessage);
-    ui::DataGrid grid;
-    checkout::setUpTransactionGrid(grid);
-    grid.setTable(&data.dsLogCheckout().table());
+    const platform::RegionalSettings& settings = platform::systemRegionalSettings();
+    const ui::ViewSnapshot view = checkout::transactionGridSnapshot(data.dsLogCheckout().table(), settings);
     const QString target = checkout::exportTargetPath(chosen);
     progress("Se scrie " + target.toStdString() + " ...");
     runCancellable([&](work::Job& job) {
-        checkout::writeGridWorkbook(grid, target, platform::systemRegionalSettings(),
-                                    [&](std::size_t) { job.check(); });
+        checkout::writeGridWorkbook(view, target, settings, [&](std::size_t) { job.check(); });
     });
     progress({});
     writeOut(target.toStdString() + "\n");

@@ -3,7 +3,7 @@
 // the grid style sheet and the session variables that the login fills.
 #include "pg/Connection.h"
 #include "pg/Query.h"
-#include "widgets/grid/GridStyleSheet.h"
+#include "gridengine/GridStyleSheet.h"
 
 #include <QObject>
 #include <QString>

@@ -1,11 +1,15 @@
 // Long commands of the Checkout window off the GUI thread, on a scratch company database: a cancel at
 // each stage stores nothing and says so, a cancelled "Cauta" keeps the rows shown, a cancelled export
-// leaves no file, the buttons while a command runs, closing the window during a command, and a network
+// leaves no file, an export writes the grid as it was when it started whatever the user does to the
+// grid meanwhile, the buttons while a command runs, closing the window during a command, and a network
 // that dies during a server call.
 #include "checkout/CheckoutImport.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
+#include "gridengine/ViewSnapshot.h"
+#include "platform/ShellOpen.h"
 #include "sheetimport/SheetImport.h"
+#include "sheetimport/Workbook.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
@@ -14,11 +18,14 @@
 #include "widgets/Dialogs.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/grid/DataGrid.h"
+#include "widgets/grid/HeaderMenu.h"
 #include "work/CommandRunner.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -258,7 +265,7 @@ TEST_F(LongCommands, ACancelledExportLeavesNoFileAndAnEarlierWorkbookAsItWas) {
         job.cancellation().request();
         EXPECT_THROW(work::runHere(job,
                                    [&](work::Job& j) {
-                                       checkout::writeExport(j, *window->cxGrid1(), target,
+                                       checkout::writeExport(j, window->cxGrid1()->snapshot(), target,
                                                              platform::regionalSettingsForLocale("ro_RO"));
                                    }),
                      work::Cancelled);
@@ -267,6 +274,89 @@ TEST_F(LongCommands, ACancelledExportLeavesNoFileAndAnEarlierWorkbookAsItWas) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("the workbook of yesterday"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("earlier.xlsx")});
+}
+
+// A workbook's active sheet as lines of cells: "s:text", "n:number|format code", "b:1" or "b:0", each
+// under its row number and outline level.
+QStringList sheetLines(const QString& path) {
+    const auto book = sheet::loadWorkbookFile(path.toStdString());
+    const sheet::Sheet& active = book->active();
+    QStringList lines;
+    for (const sheet::Row& row : active.rows) {
+        QString line = QString::number(row.index);
+        for (const sheet::Cell& cell : active.cellsOf(row)) {
+            line += u'\t' + QString::number(cell.column) + u'=';
+            switch (cell.type) {
+            case sheet::CellType::Empty:
+                break;
+            case sheet::CellType::String:
+            case sheet::CellType::Error:
+                line += QStringLiteral("s:") + QString::fromStdString(std::string(book->string(cell.text)));
+                break;
+            case sheet::CellType::Boolean:
+                line += cell.boolean ? QStringLiteral("b:1") : QStringLiteral("b:0");
+                break;
+            case sheet::CellType::Number:
+                line += QStringLiteral("n:") + QString::number(cell.number, 'g', 17) + u'|' +
+                        QString::fromStdString(std::string(book->formatCodeOf(cell)));
+                break;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// The export of a large grid runs on a worker while the user sorts, groups and hides a column through
+// the header menu: the workbook holds the grid as it was when the export started.
+TEST_F(LongCommands, AnExportWritesTheGridAsItWasWhenItStartedWhateverTheUserDoesMeanwhile) {
+    ui::TestAnswers answers;
+    QStringList opened;
+    platform::setShellOpenHandler([&](const QString& path) { opened << path; });
+    const auto restoreShell = qScopeGuard([] { platform::setShellOpenHandler({}); });
+    con->execute("insert into log_checkout (action_type, payment_id, holding_currency, breakdown_type,"
+                 " holding_currency_amount, requested_on_utc, processed_on_utc)"
+                 " select case when i % 3 = 0 then 'Refund' else 'Capture' end, 'mare-' || i,"
+                 " (array['EUR', 'RON', 'USD'])[i % 3 + 1], 'Gross', (i % 977) / 4.0,"
+                 " timestamp '2026-01-02' + i * interval '1 second', timestamp '2026-01-02 12:00'"
+                 " from generate_series(1, 60000) i");
+    press("ButtonCauta");
+    DataGrid& grid = *window->cxGrid1();
+    ASSERT_EQ(grid.viewRowCount(), 60003);
+    // The view when the export starts: sorted by amount, grouped by currency, and what it gives.
+    grid.sortBy(6, Qt::DescendingOrder);
+    grid.setGrouping({5});
+    const QString expected = dir.filePath(QStringLiteral("expected.xlsx"));
+    checkout::writeGridWorkbook(grid.snapshot(), expected, platform::systemRegionalSettings());
+
+    const QString target = dir.filePath(QStringLiteral("export.xlsx"));
+    answers.queueSaveFileName(target);
+    click("ButtonExportExcel");
+    ASSERT_TRUE(window->runner().isRunning());
+    const auto menuAction = [&](int gridColumn, const char* name) {
+        ui::HeaderMenu menu(&grid, gridColumn);
+        QAction* action = menu.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    };
+    menuAction(4, "sortAscending"); // payment_id
+    menuAction(2, "groupByColumn"); // action_type, under the currency
+    menuAction(0, "column0");       // hides requested_on_utc
+    menuAction(3, "groupByColumn"); // breakdown_type, a third level
+    EXPECT_TRUE(window->runner().isRunning()) << "the grid changed after the export had ended";
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_EQ(grid.grouping(), (QList<int>{5, 2, 3}));
+    window->runner().waitForFinished();
+
+    ASSERT_TRUE(answers.shown.isEmpty()) << answers.shown.front().text.toStdString();
+    EXPECT_EQ(opened, QStringList{target});
+    const QStringList written = sheetLines(target);
+    ASSERT_EQ(written.size(), 1 + 3 + 60003 + 4); // header, groups, rows, totals
+    EXPECT_EQ(written, sheetLines(expected));
+    // And that is not the grid as it is now.
+    const QString now = dir.filePath(QStringLiteral("now.xlsx"));
+    checkout::writeGridWorkbook(grid.snapshot(), now, platform::systemRegionalSettings());
+    EXPECT_NE(sheetLines(now).value(0), written.value(0));
 }
 
 TEST_F(LongCommands, ClosingTheWindowDuringACommandAsksAndCancelsCleanly) {

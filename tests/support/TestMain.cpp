@@ -1,8 +1,14 @@
-// main() of every test binary.
+// main() of every test binary: a QApplication, or for the libraries without widgets
+// (BRINDLO_TEST_CORE_ONLY) a QCoreApplication.
 #include "tests/support/TestEnvironment.h"
 
+#ifdef BRINDLO_TEST_CORE_ONLY
+#include <QCoreApplication>
+#else
 #include <QApplication>
+#endif
 #include <QtGlobal>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -57,7 +63,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     brindlo::test::setPrivateHome(home.generic_string());
 
+#ifdef BRINDLO_TEST_CORE_ONLY
+    QCoreApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

@@ -2,7 +2,7 @@
 
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/GridModel.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>

@@ -2,8 +2,8 @@
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/FilterExpression.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/FilterExpression.h"
+#include "gridengine/GridView.h"
 #include "widgets/grid/ValueListPopup.h"
 
 #include <QDate>

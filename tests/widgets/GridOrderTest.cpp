@@ -2,7 +2,7 @@
 // and diacritics ignored by the filter, several sort columns, stable ties.
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
 
 #include <QCollator>
 #include <QHeaderView>

@@ -2,11 +2,11 @@
 // against sums worked out here on their own (whole cents in 64 bits), through filters, groups, nulls,
 // negative amounts and amounts that drift when added as plain doubles; the footer's text, its switch
 // in the header menu and in the saved layout.
-#include "widgets/grid/GridTotals.h"
+#include "gridengine/GridTotals.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/DisplayText.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/GridView.h"
 #include "widgets/grid/HeaderMenu.h"
 #include "widgets/grid/LayoutStore.h"
 

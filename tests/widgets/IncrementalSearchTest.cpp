@@ -2,7 +2,7 @@
 // view order, wrapping), the matched part of a cell, and the keys on the rows (typing, Backspace, F3,
 // Escape, other moves ending it, collapsed groups opened, a keystroke without a match refused).
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
 
 #include <QApplication>
 #include <QImage>

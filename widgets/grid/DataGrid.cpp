@@ -1,438 +1,25 @@
 #include "widgets/grid/DataGrid.h"
 
-#include "widgets/grid/ColumnHeader.h"
-#include "widgets/grid/FilterBox.h"
+#include "widgets/grid/DataGridPrivate.h"
+
 #include "widgets/grid/GridCopy.h"
-#include "widgets/grid/GridFooter.h"
-#include "widgets/grid/GridLook.h"
-#include "widgets/grid/GridModel.h"
-#include "widgets/grid/GridView.h"
-#include "widgets/grid/GroupByBox.h"
 #include "widgets/grid/HeaderMenu.h"
-#include "widgets/grid/Navigator.h"
-#include "widgets/grid/PlaceKeeper.h"
-#include "widgets/grid/RowTable.h"
-#include "widgets/grid/ValueListPopup.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <climits>
+#include <algorithm>
 
 namespace brindlo::ui {
-
-QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers) {
-    const auto turned = [](Qt::SortOrder o) {
-        return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    };
-    const auto at = std::find_if(keys.begin(), keys.end(),
-                                 [gridColumn](const SortKey& k) { return k.gridColumn == gridColumn; });
-    if (modifiers & Qt::ControlModifier) {
-        if (at != keys.end())
-            keys.erase(at);
-        return keys;
-    }
-    if (modifiers & Qt::ShiftModifier) {
-        if (at != keys.end())
-            at->order = turned(at->order);
-        else
-            keys.append({gridColumn, Qt::AscendingOrder});
-        return keys;
-    }
-    const bool alone = keys.size() == 1 && at != keys.end();
-    return {{gridColumn, alone ? turned(at->order) : Qt::AscendingOrder}};
-}
-
-struct DataGrid::Private {
-    DataGrid* q;
-    GridView view;
-    GridLook look;
-    TcxGridTableViewStyleSheet sheet;
-    GridModel* model = nullptr;
-    RowTable* table = nullptr;
-    ColumnHeader* header = nullptr;
-    IndicatorHeader* indicator = nullptr;
-    GroupByBox* groupBox = nullptr;
-    FilterBox* filterBox = nullptr;
-    GridFooter* footer = nullptr;
-    bool footerVisible = true; // the user's choice
-    Navigator* navigator = nullptr;
-    PlaceKeeper place;
-    std::vector<bool> hidden; // per grid column: hidden by the user
-    std::vector<int> widths;  // per grid column, also while it is hidden (its section is 0 wide then)
-    bool groupBoxVisible = true;
-    bool updating = false;
-    int lastEmitted = INT_MIN;
-    QPointer<ValueListPopup> currentPopup;
-    // The incremental search: its text and column (-1: none runs), and whether it moves the focus now.
-    QString searchText;
-    int searchColumn = -1;
-    bool searchMoving = false;
-    // The preview line: the field, whether it is shown, and the view rows made taller for it (in order).
-    QString previewField;
-    bool previewVisible = false;
-    std::vector<int> tallRows;
-
-    explicit Private(DataGrid* grid) : q(grid) {}
-
-    // Runs a change of the view and keeps the focus on the same row where it is still shown: the same
-    // group row, or the same record (on its data row or on the collapsed group that holds it).
-    template <typename Change> void changeView(Change&& change) {
-        endSearch();
-        const int current = table->currentIndex().row();
-        const int record = current >= 0 ? view.record(current) : -1;
-        const int groupLevel = current >= 0 && view.isGroup(current) ? view.row(current).level : -1;
-        const int column = table->currentIndex().column();
-        updating = true;
-        model->change(std::forward<Change>(change));
-        int target = record >= 0 ? view.viewIndexOfRecord(record) : -1;
-        if (groupLevel >= 0)
-            target = groupRowOf(target, record, groupLevel);
-        if (target < 0 && view.size() > 0)
-            target = 0;
-        focusRow(target, column);
-        updating = false;
-        afterChange();
-    }
-
-    // From the view row that shows a record back to the group row of that level which begins with it;
-    // the row itself when there is none.
-    int groupRowOf(int row, int record, int groupLevel) const {
-        for (int i = row; i >= 0 && view.record(i) == record; --i)
-            if (view.isGroup(i) && view.row(i).level == groupLevel)
-                return i;
-        return row;
-    }
-
-    // The view row of a record's own data row, opening the groups that hide it; -1 when filtered out.
-    int revealRecord(int record) {
-        int row = view.viewIndexOfRecord(record);
-        if (row >= 0 && view.isGroup(row)) {
-            model->change([&](GridView& v) {
-                for (int r = row; r >= 0 && v.isGroup(r); r = v.viewIndexOfRecord(record))
-                    v.setExpanded(r, true);
-            });
-            row = view.viewIndexOfRecord(record);
-        }
-        return row;
-    }
-
-    void focusRow(int row, int column, bool scroll = true) {
-        if (row < 0 || row >= view.size())
-            return;
-        if (column < 0 || header->isSectionHidden(column))
-            column = firstVisibleColumn(header);
-        if (column < 0)
-            column = 0;
-        const QModelIndex index = model->index(row, column);
-        table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
-        // A hidden grid has no height yet to scroll in: it shows the focused row when it is shown.
-        if (scroll && table->isVisible())
-            table->scrollTo(index);
-    }
-
-    void afterChange() {
-        place.remember(view, q->focusedViewRow());
-        const int record = q->focusedRecord();
-        if (record != lastEmitted) {
-            lastEmitted = record;
-            emit q->focusedRecordChanged(record);
-        }
-        navigator->setRecordInfo(q->recordInfo());
-        if (footer->isVisibleTo(q))
-            footer->setText(q->footerText());
-        table->verticalHeader()->viewport()->update();
-        table->viewport()->update();
-        rankAhead();
-    }
-
-    // Once the grid shows a table, the text columns slow to rank are ranked on a worker thread, so that
-    // the first sort, grouping or value list on them does not wait for it.
-    void rankAhead() {
-        if (!q->isVisible())
-            return;
-        view.startBackgroundRanks([this] {
-            // On the worker: the ranks are taken on the grid's thread (not at all once it is gone).
-            QMetaObject::invokeMethod(
-                q, [this] { view.adoptBackgroundRanks(); }, Qt::QueuedConnection);
-        });
-    }
-
-    void endSearch() {
-        if (searchColumn < 0)
-            return;
-        searchText.clear();
-        searchColumn = -1;
-        table->viewport()->update();
-    }
-
-    // Focuses a data row found by the search, opening the groups that hide it.
-    void focusFoundRow(int dataRow, int column) {
-        searchMoving = true;
-        updating = true;
-        const int row = revealRecord(view.recordAtDataRow(dataRow));
-        updating = false;
-        focusRow(row, column);
-        searchMoving = false;
-        afterChange();
-    }
-
-    // The keys of the incremental search, on the rows; true when the key was taken.
-    bool searchKey(QKeyEvent* event) {
-        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        const bool searching = searchColumn >= 0;
-        if (event->key() == Qt::Key_F3 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-            q->findNextMatch(modifiers == Qt::ShiftModifier);
-            return true;
-        }
-        if (searching && event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-            endSearch();
-            return true;
-        }
-        if (searching && event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
-            q->incrementalSearch(searchText.chopped(1));
-            return true;
-        }
-        const QString typed = event->text();
-        if (typed.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
-            !std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); }) ||
-            (!searching && typed.trimmed().isEmpty())) // a space begins no search
-            return false;
-        if (!q->incrementalSearch(searchText + typed))
-            QApplication::beep();
-        return true;
-    }
-
-    const pg::Column* previewColumn() const {
-        const pg::ColumnTable* t = view.table();
-        const int field = t && !previewField.isEmpty() ? t->columnIndex(previewField) : -1;
-        return field < 0 ? nullptr : &t->column(field);
-    }
-
-    static bool hasPreview(const pg::Column& column, std::size_t record) {
-        if (record >= column.size() || column.isNull(record))
-            return false;
-        return (column.kind() != pg::FieldKind::Text && column.kind() != pg::FieldKind::Uuid) ||
-               !column.text(record).empty();
-    }
-
-    // The rows' heights after a change of the view: the rows with a preview line are made taller
-    // through the row header, one by one (the others keep the header's default height). The header
-    // keeps its sections' sizes across a reset of the model, so the rows made taller before and no
-    // longer in need are set back; after a sort or a reload that leaves most rows as they were, few
-    // rows change.
-    void applyPreview() {
-        QHeaderView* rows = indicator;
-        const pg::Column* column = previewVisible ? previewColumn() : nullptr;
-        if (tallRows.empty() && !column)
-            return;
-        const int normal = rows->defaultSectionSize();
-        const int tall = normal + QFontMetrics(look.previewFont).height() + 4;
-        const int count = std::min(view.size(), rows->count());
-        std::vector<int> now;                        // the rows to be tall, in order
-        const bool flat = view.grouping().isEmpty(); // then the view rows are the data rows
-        for (int row = 0; column && row < count; ++row) {
-            if (!flat && view.isGroup(row))
-                continue;
-            const int record = flat ? view.recordAtDataRow(row) : view.record(row);
-            if (hasPreview(*column, static_cast<std::size_t>(record)))
-                now.push_back(row);
-        }
-        // Without updates or signals each resize is a small step; the table lays its rows out once, below.
-        rows->setUpdatesEnabled(false);
-        {
-            const QSignalBlocker quiet(rows);
-            std::size_t j = 0;
-            for (const int row : tallRows) {
-                if (row >= count)
-                    break;
-                while (j < now.size() && now[j] < row)
-                    ++j;
-                if (j == now.size() || now[j] != row)
-                    rows->resizeSection(row, normal);
-            }
-            for (const int row : now)
-                if (rows->sectionSize(row) != tall)
-                    rows->resizeSection(row, tall);
-        }
-        tallRows.swap(now);
-        rows->setUpdatesEnabled(true);
-        table->layoutNow();
-        table->viewport()->update();
-    }
-
-    void showGrouping() {
-        const QList<int> levels = view.grouping();
-        for (int c = 0; c < view.columnCount(); ++c)
-            header->setSectionHidden(c, levels.contains(c) || hidden[static_cast<std::size_t>(c)]);
-        header->placeEditors();
-        groupBox->setGrouping(levels);
-    }
-
-    void showFilter() {
-        QList<QPair<QString, QString>> conditions;
-        for (int c = 0; c < view.columnCount(); ++c) {
-            const FilterExpression& e = view.filterExpression(c);
-            if (const ValueChoice* choice = view.valueChoice(c)) {
-                const auto count = static_cast<qsizetype>(choice->keys.size());
-                QString tip = choice->allBut ? DataGrid::tr("Every row but those whose value is one of:")
-                                             : DataGrid::tr("Only the rows whose value is one of:");
-                tip += QLatin1Char('\n') + choice->shown.join(QLatin1Char('\n'));
-                if (count > choice->shown.size())
-                    tip += QStringLiteral("\n\u2026");
-                header->setFilterState(c,
-                                       choice->allBut
-                                           ? DataGrid::tr("(all but %1)", "a value list choice").arg(count)
-                                           : DataGrid::tr("(values: %1)", "a value list choice").arg(count),
-                                       tip, false, true, true);
-                conditions.append({view.caption(c), describe(*choice)});
-                continue;
-            }
-            header->setFilterState(c, view.filterText(c),
-                                   e.error.isEmpty() ? ColumnHeader::filterHelp() : e.error,
-                                   !e.error.isEmpty(), view.isFiltered(c), false);
-            if (view.isFiltered(c))
-                conditions.append({view.caption(c), describe(e, view.filterText(c))});
-            else if (!e.error.isEmpty()) // listed too, so that the box's button clears it with the others
-                conditions.append({view.caption(c), DataGrid::tr("'%1' (cannot be read, filters nothing)",
-                                                                 "the filter box: an expression")
-                                                        .arg(view.filterText(c))});
-        }
-        filterBox->setConditions(conditions);
-    }
-
-    // What a column's condition asks, for the filter box.
-    static QString describe(const FilterExpression& e, const QString& typed) {
-        using Op = FilterExpression::Op;
-        switch (e.op) {
-        case Op::Contains:
-            return DataGrid::tr("contains '%1'", "the filter box: the text typed under a column").arg(e.text);
-        case Op::BeginsWith:
-            return DataGrid::tr("begins with '%1'", "the filter box").arg(e.text);
-        case Op::Empty:
-            return DataGrid::tr("is empty", "the filter box");
-        case Op::NotEmpty:
-            return DataGrid::tr("is not empty", "the filter box");
-        default:
-            return typed.trimmed();
-        }
-    }
-
-    // A value list choice for the filter box: its values when they are few, else their number.
-    static QString describe(const ValueChoice& choice) {
-        const auto count = static_cast<qsizetype>(choice.keys.size());
-        if (count > 3 || choice.shown.size() < count)
-            return choice.allBut ? DataGrid::tr("is none of %1 values").arg(count)
-                                 : DataGrid::tr("is one of %1 values").arg(count);
-        QStringList quoted;
-        for (const QString& value : choice.shown)
-            quoted << DataGrid::tr("'%1'", "a value in the filter box").arg(value);
-        const QString values = quoted.join(QStringLiteral(", "));
-        if (count == 1)
-            return choice.allBut ? DataGrid::tr("is not %1", "the filter box: a value").arg(values)
-                                 : DataGrid::tr("is %1", "the filter box: a value").arg(values);
-        return choice.allBut ? DataGrid::tr("is none of %1", "the filter box: a few values").arg(values)
-                             : DataGrid::tr("is one of %1", "the filter box: a few values").arg(values);
-    }
-
-    void openValueList(int column, const QPoint& at) {
-        auto* popup = new ValueListPopup(q, view, column);
-        popup->chosen = [this, column](std::optional<ValueChoice> choice) {
-            q->setValueChoice(column, std::move(choice));
-        };
-        popup->move(at);
-        popup->show();
-        currentPopup = popup;
-    }
-
-    // A plain click sorts by the column alone (the other way when it is sorted already), Shift+click
-    // adds it to the sort (or turns it where it stands), Ctrl+click takes it out of the sort.
-    void sortByClick(int column) {
-        q->setSortKeys(sortKeysAfterClick(view.sortKeys(), column, QApplication::keyboardModifiers()));
-    }
-
-    void groupAt(int column, int level) {
-        QList<int> levels = view.grouping();
-        const int was = static_cast<int>(levels.indexOf(column));
-        if (was >= 0) {
-            levels.removeAt(was);
-            if (was < level)
-                --level;
-        }
-        levels.insert(std::clamp<qsizetype>(level, 0, levels.size()), column);
-        q->setGrouping(levels);
-    }
-
-    void ungroupTo(int column, int visual) {
-        QList<int> levels = view.grouping();
-        levels.removeAll(column);
-        q->setGrouping(levels);
-        if (visual >= 0)
-            header->moveSection(header->visualIndex(column), visual);
-    }
-
-    // The width that shows the caption and the longest texts of a column whole. Text columns are
-    // measured on their longest values (by bytes, over every row); other columns, whose texts differ
-    // little in width, on the first rows of the view.
-    int fitWidth(int c) const {
-        const QFontMetrics headerMetrics(look.headerFont), contentMetrics(look.contentFont);
-        int width = headerMetrics.horizontalAdvance(view.caption(c)) + 8 + 24; // room for the sort marker
-        const pg::Column* column = view.columnData(c);
-        if (!column)
-            return width;
-        const DisplayFormat format = view.columns()[c].format;
-        std::vector<std::size_t> rows;
-        if (column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid) {
-            constexpr std::size_t longest = 16;
-            std::vector<std::pair<std::size_t, std::size_t>> bySize; // (bytes, record)
-            for (int i = 0; i < view.dataRowCount(); ++i) {
-                const auto record = static_cast<std::size_t>(view.recordAtDataRow(i));
-                bySize.emplace_back(column->isNull(record) ? 0 : column->text(record).size(), record);
-            }
-            const auto end = bySize.begin() + static_cast<std::ptrdiff_t>(std::min(longest, bySize.size()));
-            std::partial_sort(bySize.begin(), end, bySize.end(), std::greater<>());
-            for (auto it = bySize.begin(); it != end; ++it)
-                rows.push_back(it->second);
-        } else {
-            for (int i = 0; i < view.dataRowCount() && i < 10000; ++i)
-                rows.push_back(static_cast<std::size_t>(view.recordAtDataRow(i)));
-        }
-        for (std::size_t record : rows)
-            width = std::max(width, contentMetrics.horizontalAdvance(
-                                        displayText(*column, record, format, view.regionalSettings())) +
-                                        10);
-        return std::min(width, 1000);
-    }
-
-    void applyLook() {
-        look.apply(sheet, q->font());
-        QPalette pal = table->palette();
-        pal.setColor(QPalette::Base, look.background);
-        pal.setColor(QPalette::Window, look.background);
-        pal.setColor(QPalette::Button, look.indicator); // the corner above the row indicator
-        table->setPalette(pal);
-        table->setFont(look.contentFont);
-        const int rowHeight = QFontMetrics(look.contentFont).height() + 5;
-        indicator->setDefaultSectionSize(rowHeight);
-        indicator->setMinimumSectionSize(rowHeight);
-        applyPreview();
-        header->applyLook();
-        filterBox->applyLook(look);
-        footer->applyLook(look);
-        navigator->applyLook(look);
-        groupBox->update();
-        table->viewport()->update();
-    }
-};
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -536,117 +123,20 @@ DataGrid::~DataGrid() {
     delete d->table;
 }
 
-void DataGrid::setColumns(QList<GridColumn> columns) {
-    d->updating = true;
-    d->model->change([&](GridView& view) { view.setColumns(columns); });
-    d->updating = false;
-    d->header->setColumnCount(static_cast<int>(columns.size()));
-    d->hidden.assign(static_cast<std::size_t>(columns.size()), false);
-    d->widths.clear();
-    for (const GridColumn& c : columns)
-        d->widths.push_back(c.width);
-    for (int i = 0; i < columns.size(); ++i) {
-        d->header->setSectionHidden(i, false);
-        d->header->resizeSection(i, columns[i].width);
-    }
-    d->showGrouping();
-    d->showFilter();
-    d->focusRow(0, -1);
-    d->afterChange();
-}
-
-QList<GridColumn> DataGrid::columns() const {
-    return d->view.columns();
-}
-
-void DataGrid::setColumnHidden(int gridColumn, bool hidden) {
-    if (gridColumn < 0 || gridColumn >= d->view.columnCount())
-        return;
-    d->hidden[static_cast<std::size_t>(gridColumn)] = hidden;
-    d->showGrouping();
-    const QModelIndex current = d->table->currentIndex();
-    if (current.isValid() && d->header->isSectionHidden(current.column()))
-        d->focusRow(current.row(), -1);
-}
-
-bool DataGrid::isColumnHidden(int gridColumn) const {
-    return gridColumn >= 0 && gridColumn < d->view.columnCount() &&
-           d->hidden[static_cast<std::size_t>(gridColumn)];
-}
-
-int DataGrid::columnWidth(int gridColumn) const {
-    return gridColumn >= 0 && gridColumn < d->view.columnCount()
-               ? d->widths[static_cast<std::size_t>(gridColumn)]
-               : 0;
-}
-
-void DataGrid::setColumnWidth(int gridColumn, int width) {
-    if (gridColumn < 0 || gridColumn >= d->view.columnCount() || width <= 0)
-        return;
-    d->widths[static_cast<std::size_t>(gridColumn)] = width;
-    d->header->resizeSection(gridColumn, width);
-}
-
-QList<int> DataGrid::visualOrder() const {
-    QList<int> order;
-    for (int visual = 0; visual < d->header->count(); ++visual)
-        order.append(d->header->logicalIndex(visual));
-    return order;
-}
-
-void DataGrid::setVisualOrder(const QList<int>& order) {
-    int visual = 0;
-    for (int c : order)
-        if (c >= 0 && c < d->header->count() && d->header->visualIndex(c) >= visual)
-            d->header->moveSection(d->header->visualIndex(c), visual++);
-}
-
-void DataGrid::bestFit(int gridColumn) {
-    if (gridColumn >= 0 && gridColumn < d->view.columnCount())
-        setColumnWidth(gridColumn, d->fitWidth(gridColumn));
-}
-
-void DataGrid::bestFitAll() {
-    for (int c = 0; c < d->view.columnCount(); ++c)
-        if (!d->header->isSectionHidden(c))
-            bestFit(c);
-}
-
-void DataGrid::resetLayout() {
-    const QList<GridColumn> design = d->view.columns();
-    QList<int> order;
-    for (int c = 0; c < design.size(); ++c) {
-        order.append(c);
-        d->hidden[static_cast<std::size_t>(c)] = false;
-        setColumnWidth(c, design[c].width);
-    }
-    setVisualOrder(order);
-    setGrouping({});
-    clearSort();
-    setFooterVisible(true);
-    setPreviewVisible(false);
-}
-
-void DataGrid::setGroupByBoxVisible(bool visible) {
-    d->groupBoxVisible = visible;
-    d->groupBox->setVisible(visible);
-}
-
-bool DataGrid::isGroupByBoxVisible() const {
-    return d->groupBoxVisible;
-}
-
 void DataGrid::setRegionalSettings(const platform::RegionalSettings& settings) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setRegionalSettings(settings); });
     d->showFilter(); // the expressions are read again in the new settings
 }
 
 void DataGrid::setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet) {
+    requireGuiThread(this, __func__);
     d->sheet = sheet;
     d->applyLook();
 }
 
 void DataGrid::setTable(const pg::ColumnTable* table) {
+    requireGuiThread(this, __func__);
     if (d->currentPopup)
         d->currentPopup->close();
     d->updating = true;
@@ -663,19 +153,23 @@ const pg::ColumnTable* DataGrid::table() const {
 }
 
 void DataGrid::setRecordKey(const QStringList& keyFields, const QStringList& scopeFields) {
+    requireGuiThread(this, __func__);
     d->place.setKey(keyFields, scopeFields);
     d->place.remember(d->view, focusedViewRow());
 }
 
 std::unique_ptr<GridView> DataGrid::prepareReload() const {
+    requireGuiThread(this, __func__);
     return d->view.prepareReload();
 }
 
 void DataGrid::reload() {
+    requireGuiThread(this, __func__);
     reloadWith(nullptr);
 }
 
 void DataGrid::reload(GridView& prepared) {
+    requireGuiThread(this, __func__);
     reloadWith(&prepared);
 }
 
@@ -727,6 +221,7 @@ int DataGrid::focusedRecord() const {
 }
 
 bool DataGrid::setFocusedRecord(int record) {
+    requireGuiThread(this, __func__);
     if (d->view.viewIndexOfRecord(record) < 0)
         return false;
     const int column = d->table->currentIndex().column();
@@ -739,6 +234,7 @@ bool DataGrid::setFocusedRecord(int record) {
 }
 
 void DataGrid::setFilterText(int gridColumn, const QString& text) {
+    requireGuiThread(this, __func__);
     if (gridColumn < 0 || gridColumn >= d->view.columnCount())
         return;
     d->changeView([&](GridView& view) { view.setFilterText(gridColumn, text); });
@@ -755,6 +251,7 @@ QString DataGrid::filterError(int gridColumn) const {
 }
 
 void DataGrid::setValueChoice(int gridColumn, std::optional<ValueChoice> choice) {
+    requireGuiThread(this, __func__);
     if (gridColumn < 0 || gridColumn >= d->view.columnCount())
         return;
     d->changeView([&](GridView& view) { view.setValueChoice(gridColumn, std::move(choice)); });
@@ -772,15 +269,18 @@ ValueListPopup* DataGrid::showValueList(int gridColumn) {
 }
 
 void DataGrid::clearFilters() {
+    requireGuiThread(this, __func__);
     d->changeView([](GridView& view) { view.clearFilters(); });
     d->showFilter();
 }
 
 void DataGrid::sortBy(int gridColumn, Qt::SortOrder order) {
+    requireGuiThread(this, __func__);
     setSortKeys(gridColumn < 0 ? QList<SortKey>() : QList<SortKey>{{gridColumn, order}});
 }
 
 void DataGrid::setSortKeys(const QList<SortKey>& keys) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setSortKeys(keys); });
     d->header->viewport()->update();
 }
@@ -790,10 +290,12 @@ QList<SortKey> DataGrid::sortKeys() const {
 }
 
 void DataGrid::setSortLocale(const QLocale& locale) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setSortLocale(locale); });
 }
 
 void DataGrid::clearSort() {
+    requireGuiThread(this, __func__);
     sortBy(-1, Qt::AscendingOrder);
 }
 int DataGrid::sortColumn() const {
@@ -804,6 +306,7 @@ Qt::SortOrder DataGrid::sortOrder() const {
 }
 
 void DataGrid::setGrouping(QList<int> gridColumns) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setGrouping(gridColumns); });
     d->showGrouping();
 }
@@ -813,14 +316,17 @@ QList<int> DataGrid::grouping() const {
 }
 
 void DataGrid::moveColumn(int fromVisual, int toVisual) {
+    requireGuiThread(this, __func__);
     d->header->moveSection(fromVisual, toVisual);
 }
 
 void DataGrid::expandAll() {
+    requireGuiThread(this, __func__);
     d->changeView([](GridView& view) { view.expandAll(); });
 }
 
 void DataGrid::collapseAll() {
+    requireGuiThread(this, __func__);
     d->changeView([](GridView& view) { view.collapseAll(); });
 }
 
@@ -852,14 +358,12 @@ QString DataGrid::recordInfo() const {
 }
 
 QList<DataGrid::ViewColumn> DataGrid::viewColumns() const {
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
     QList<ViewColumn> out;
-    const QHeaderView* header = d->header;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (header->isSectionHidden(logical))
-            continue;
-        out.append({logical, d->view.caption(logical), header->sectionSize(logical),
-                    d->view.columns()[logical].format, d->view.columnData(logical)});
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        out.append({c, d->view.caption(c), widths[i], d->view.columns()[c].format, d->view.columnData(c)});
     }
     return out;
 }
@@ -869,6 +373,7 @@ void DataGrid::forEachViewRow(const std::function<void(const ViewRow&)>& visit) 
 }
 
 void DataGrid::setFooterSums(const QString& amountField, const QString& currencyField) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setTotals(amountField, currencyField); });
     setFooterVisible(d->footerVisible);
 }
@@ -878,6 +383,7 @@ bool DataGrid::hasFooter() const {
 }
 
 void DataGrid::setFooterVisible(bool visible) {
+    requireGuiThread(this, __func__);
     d->footerVisible = visible;
     d->footer->setVisible(visible && hasFooter());
     d->afterChange();
@@ -919,10 +425,12 @@ int DataGrid::focusedViewRow() const {
 }
 
 void DataGrid::setFocusedViewRow(int index) {
+    requireGuiThread(this, __func__);
     d->focusRow(index, d->table->currentIndex().column());
 }
 
 void DataGrid::setGroupExpanded(int index, bool expanded) {
+    requireGuiThread(this, __func__);
     d->changeView([&](GridView& view) { view.setExpanded(index, expanded); });
 }
 
@@ -953,85 +461,33 @@ QList<int> DataGrid::selectedViewRows() const {
 }
 
 QMimeData* DataGrid::selectionMimeData() const {
-    return rowsMimeData(d->view, viewColumns(), selectedViewRows());
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
+    return rowsMimeData(d->view.snapshotOf(selectedViewRows(), columns, widths));
+}
+
+void DataGrid::shownColumns(QList<int>& gridColumns, QList<int>& widths) const {
+    const QHeaderView* header = d->header;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        gridColumns.append(logical);
+        widths.append(header->sectionSize(logical));
+    }
+}
+
+ViewSnapshot DataGrid::snapshot() const {
+    requireGuiThread(this, __func__);
+    QList<int> columns, widths;
+    shownColumns(columns, widths);
+    ViewSnapshot s = d->view.snapshot(columns, widths);
+    s.footerShown = hasFooter() && isFooterVisible();
+    return s;
 }
 
 void DataGrid::copySelection() {
     QGuiApplication::clipboard()->setMimeData(selectionMimeData());
-}
-
-bool DataGrid::incrementalSearch(const QString& text) {
-    if (text.isEmpty()) {
-        d->endSearch();
-        return true;
-    }
-    const QModelIndex current = d->table->currentIndex();
-    const int column = current.isValid() ? current.column() : firstVisibleColumn(d->header);
-    // From the focused row on: a longer text that the focused row still matches keeps it.
-    const int from = current.isValid() ? d->view.dataRowOf(d->view.record(current.row())) : 0;
-    const int found = d->view.findPrefix(column, text, std::max(from, 0), true, true);
-    if (found < 0)
-        return false;
-    d->searchText = text;
-    d->searchColumn = column;
-    d->focusFoundRow(found, column);
-    d->table->viewport()->update();
-    return true;
-}
-
-bool DataGrid::findNextMatch(bool backwards) {
-    if (d->searchColumn < 0)
-        return false;
-    const int at = d->view.dataRowOf(focusedRecord());
-    const int found =
-        d->view.findPrefix(d->searchColumn, d->searchText, backwards ? at - 1 : at + 1, !backwards, true);
-    if (found >= 0 && found != at)
-        d->focusFoundRow(found, d->searchColumn);
-    return found >= 0;
-}
-
-void DataGrid::endIncrementalSearch() {
-    d->endSearch();
-}
-
-QString DataGrid::incrementalSearchText() const {
-    return d->searchText;
-}
-
-int DataGrid::incrementalSearchColumn() const {
-    return d->searchColumn;
-}
-
-void DataGrid::setPreviewField(const QString& field) {
-    d->previewField = field;
-    d->applyPreview();
-}
-
-QString DataGrid::previewField() const {
-    return d->previewField;
-}
-
-void DataGrid::setPreviewVisible(bool visible) {
-    if (visible == d->previewVisible)
-        return;
-    d->previewVisible = visible;
-    d->applyPreview();
-    if (d->table->currentIndex().isValid() && d->table->isVisible())
-        d->table->scrollTo(d->table->currentIndex());
-}
-
-bool DataGrid::isPreviewVisible() const {
-    return d->previewVisible;
-}
-
-QString DataGrid::previewText(int viewIndex) const {
-    const pg::Column* column = d->previewVisible ? d->previewColumn() : nullptr;
-    if (!column || viewIndex < 0 || viewIndex >= d->view.size() || d->view.isGroup(viewIndex))
-        return {};
-    const auto record = static_cast<std::size_t>(d->view.record(viewIndex));
-    if (!Private::hasPreview(*column, record))
-        return {};
-    return displayText(*column, record, DisplayFormat::Text, d->view.regionalSettings());
 }
 
 QTableView* DataGrid::tableView() const {
@@ -1046,6 +502,7 @@ void DataGrid::showEvent(QShowEvent* event) {
 }
 
 void DataGrid::stopBackgroundWork() {
+    requireGuiThread(this, __func__);
     d->view.stopBackgroundRanks();
 }
 

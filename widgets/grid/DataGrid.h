@@ -11,9 +11,11 @@
 // columns slowest to sort are worked out ahead on a worker thread once the grid is shown.
 #include "pg/ColumnTable.h"
 #include "platform/RegionalSettings.h"
-#include "widgets/grid/FilterExpression.h"
-#include "widgets/grid/GridStyleSheet.h"
-#include "widgets/grid/GridTotals.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/FilterExpression.h"
+#include "gridengine/GridStyleSheet.h"
+#include "gridengine/GridTotals.h"
+#include "gridengine/GridTypes.h"
 
 #include <QList>
 #include <QLocale>
@@ -31,38 +33,7 @@ namespace brindlo::ui {
 
 class GridView;
 class ValueListPopup;
-
-enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
-// Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
-//       dates in the short date format; timestamps as short date and long time)
-// Amount: "#,###0.00#########": regional thousands grouping, 2 to 11 decimals
-// DateTime: yyyy-mm-dd hh:nn:ss (24-hour)    ShortDate: the user's short date format
-// Nulls are blank in every format. A format that does not fit the column's kind shows the Text form.
-
-struct GridColumn {
-    QString field;   // column of the table, by name (case-insensitive)
-    QString caption; // empty: the field's name
-    int width = 64;  // pixels
-    DisplayFormat format = DisplayFormat::Text;
-};
-
-// One column of a sort: the grid column and its direction.
-struct SortKey {
-    int gridColumn = -1;
-    Qt::SortOrder order = Qt::AscendingOrder;
-    bool operator==(const SortKey&) const = default;
-};
-
-// The sort after a click on a column's header with these keyboard modifiers: alone (the other way
-// when it already is the only key), Shift adds it at the end (or turns its direction where it stands),
-// Ctrl takes it out.
-QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers);
-
-// The text a cell shows (plain C++, also used by the export and by the filter row).
-QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
-                    const platform::RegionalSettings& settings);
-// Whether a column of that kind shown in that format is a number (right-aligned).
-bool isNumeric(const pg::Column& column, DisplayFormat format);
+struct ViewSnapshot;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -180,13 +151,7 @@ public:
         const pg::Column* data;
     };
     QList<ViewColumn> viewColumns() const; // the visible columns in their current visual order
-    struct ViewRow {
-        int level; // 0 = outermost
-        bool isGroup;
-        int record;      // data row: its table row; group row: the first record of the group
-        int groupColumn; // group row: the grid column it groups by; -1 for data rows
-        int count;       // group row: data rows in the group (that pass the filter)
-    };
+    using ViewRow = ui::ViewRow;
     // Every row of the view in order, every group expanded whatever the user collapsed; rows
     // hidden by the filter row are left out.
     void forEachViewRow(const std::function<void(const ViewRow&)>& visit) const;
@@ -195,6 +160,11 @@ public:
     QString groupCaption(const ViewRow& row) const;
     // The count and sums of a group row's rows (when the footer has sums).
     RowTotals groupTotals(const ViewRow& row) const;
+
+    // The view as it stands, for work that reads it later or on another thread (the export): the
+    // visible columns in their visual order with their widths, every row with every group expanded,
+    // the footer's totals when it is shown (see ViewSnapshot).
+    ViewSnapshot snapshot() const;
 
     // The rows the user sees now, by index (0 .. viewRowCount() - 1).
     ViewRow viewRow(int index) const;
@@ -248,6 +218,7 @@ protected:
 
 private:
     void reloadWith(GridView* prepared);
+    void shownColumns(QList<int>& gridColumns, QList<int>& widths) const; // visible, in visual order
 
     struct Private;
     std::unique_ptr<Private> d;

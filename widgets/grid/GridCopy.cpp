@@ -1,7 +1,6 @@
 #include "widgets/grid/GridCopy.h"
 
-#include "widgets/grid/DisplayText.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/DisplayText.h"
 
 #include <QMimeData>
 #include <algorithm>
@@ -63,25 +62,25 @@ struct Builder {
 
 } // namespace
 
-QMimeData* rowsMimeData(const GridView& view, const QList<DataGrid::ViewColumn>& columns,
-                        const QList<int>& rows) {
-    const platform::RegionalSettings& settings = view.regionalSettings();
+QMimeData* rowsMimeData(const ViewSnapshot& rows) {
+    const QList<ViewSnapshot::Column>& columns = rows.columns;
     Builder out;
     out.html = "<html><head><meta charset=\"utf-8\"></head><body><table>\n<tr>";
     for (int i = 0; i < columns.size(); ++i)
         out.cell(columns[i].caption.toStdString(), i == 0, "th");
     out.endRow();
     std::string cell;
-    for (qsizetype n = 0; n < rows.size(); ++n) {
+    std::size_t n = 0;
+    rows.forEachRow([&](const ViewRow& row, const ViewSnapshot::Group* group) {
         // Room for every row at once, as long as the first rows are (no copying as the texts grow).
-        if (constexpr qsizetype sample = 64; n == sample && rows.size() > 2 * sample) {
-            out.text.reserve(out.text.size() / sample * rows.size() * 5 / 4);
-            out.html.reserve(out.html.size() / sample * rows.size() * 5 / 4);
+        if (constexpr std::size_t sample = 64; n++ == sample && rows.size() > 2 * sample) {
+            const auto all = static_cast<qsizetype>(rows.size());
+            out.text.reserve(out.text.size() / sample * all * 5 / 4);
+            out.html.reserve(out.html.size() / sample * all * 5 / 4);
         }
-        const DataGrid::ViewRow row = view.row(rows[n]);
         out.html += "<tr>";
-        if (row.isGroup) {
-            out.cell(view.groupCaption(row).toStdString(), true, "td");
+        if (group) {
+            out.cell(group->caption.toStdString(), true, "td");
             for (int i = 1; i < columns.size(); ++i)
                 out.cell({}, false, "td");
         } else {
@@ -89,12 +88,12 @@ QMimeData* rowsMimeData(const GridView& view, const QList<DataGrid::ViewColumn>&
                 cell.clear();
                 if (columns[i].data)
                     appendDisplayText(cell, *columns[i].data, static_cast<std::size_t>(row.record),
-                                      columns[i].format, settings);
+                                      columns[i].format, rows.settings);
                 out.cell(cell, i == 0, "td");
             }
         }
         out.endRow();
-    }
+    });
     out.html += "</table></body></html>\n";
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("text/plain;charset=utf-8"), out.text);

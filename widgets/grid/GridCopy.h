@@ -3,18 +3,13 @@
 // captions, with the texts the cells show; as tab-separated text (a tab or line break inside a value
 // becomes a space, so that each row is one line and each column one cell) and as an HTML table, which
 // spreadsheets paste as cells. A group row gives its caption in the first cell.
-#include "widgets/grid/DataGrid.h"
-
-#include <QList>
+#include "gridengine/ViewSnapshot.h"
 
 class QMimeData;
 
 namespace brindlo::ui {
 
-class GridView;
-
-// `rows`: indexes of the view's rows, in the order to write them. The caller owns the result.
-QMimeData* rowsMimeData(const GridView& view, const QList<DataGrid::ViewColumn>& columns,
-                        const QList<int>& rows);
+// The snapshot's rows and columns. The caller owns the result.
+QMimeData* rowsMimeData(const ViewSnapshot& rows);
 
 } // namespace brindlo::ui

@@ -1,7 +1,5 @@
 #include "widgets/grid/GridLook.h"
 
-#include "widgets/grid/GridModel.h"
-
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
@@ -56,7 +54,7 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
 }
 
 bool isGroupRow(const QModelIndex& index) {
-    return index.data(GridModel::GroupRowRole).toBool();
+    return index.data(GroupRowRole).toBool();
 }
 
 int firstVisibleColumn(const QHeaderView* header) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the parts of the data grid share: the colours and fonts they paint with (taken from a grid style
 // sheet), a few drawing helpers and the drag data of a column header.
-#include "widgets/grid/GridStyleSheet.h"
+#include "gridengine/GridStyleSheet.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,6 +14,9 @@ class QModelIndex;
 class QPainter;
 
 namespace brindlo::ui {
+
+// What the grid's item model answers besides the texts, for the parts that paint its rows.
+enum GridRole { GroupRowRole = Qt::UserRole + 1, LevelRole, ExpandedRole };
 
 // The colours and fonts the grid's parts paint with, taken from a style sheet.
 struct GridLook {

@@ -1,5 +1,7 @@
 #include "widgets/grid/GridModel.h"
 
+#include "gridengine/DisplayText.h"
+
 namespace brindlo::ui {
 
 GridModel::GridModel(GridView& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}

@@ -2,7 +2,8 @@
 // A read-only item model over the rows the data grid shows (GridView): one model row per view entry,
 // data rows and group rows alike, one model column per grid column in design order. Texts are made on
 // demand; nothing is kept per cell.
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
+#include "widgets/grid/GridLook.h"
 
 #include <QAbstractTableModel>
 
@@ -11,8 +12,6 @@ namespace brindlo::ui {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { GroupRowRole = Qt::UserRole + 1, LevelRole, ExpandedRole };
-
     explicit GridModel(GridView& view, QObject* parent = nullptr);
 
     GridView& view() { return m_view; }

@@ -35,9 +35,9 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->setClipRect(rect);
         const QHeaderView* header = m_table->horizontalHeader();
         const int rowLeft = groupRowLeft(header);
-        const int level = index.data(GridModel::LevelRole).toInt();
+        const int level = index.data(LevelRole).toInt();
         const QRect box = expandBoxRect(rect, rowLeft, level);
-        paintExpandBox(p, box, index.data(GridModel::ExpandedRole).toBool(), m_look.gridLine.darker(150));
+        paintExpandBox(p, box, index.data(ExpandedRole).toBool(), m_look.gridLine.darker(150));
         p->setPen(text);
         QFont bold = m_look.contentFont;
         bold.setBold(true);
@@ -135,7 +135,7 @@ void RowTable::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (current.isValid() && isGroupRow(current) && expand) {
-        const bool expanded = current.data(GridModel::ExpandedRole).toBool();
+        const bool expanded = current.data(ExpandedRole).toBool();
         if (event->key() == Qt::Key_Plus || (event->key() == Qt::Key_Right && !expanded)) {
             expand(current.row(), true);
             return;
@@ -154,10 +154,10 @@ void RowTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && isGroupRow(index) && expand && event->button() == Qt::LeftButton) {
         const int rowLeft = groupRowLeft(horizontalHeader());
-        const QRect box = expandBoxRect(visualRect(index), rowLeft, index.data(GridModel::LevelRole).toInt());
+        const QRect box = expandBoxRect(visualRect(index), rowLeft, index.data(LevelRole).toInt());
         if (box.adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
             setCurrentIndex(index);
-            expand(index.row(), !index.data(GridModel::ExpandedRole).toBool());
+            expand(index.row(), !index.data(ExpandedRole).toBool());
             return;
         }
     }
@@ -167,7 +167,7 @@ void RowTable::mousePressEvent(QMouseEvent* event) {
 void RowTable::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && isGroupRow(index) && expand) {
-        expand(index.row(), !index.data(GridModel::ExpandedRole).toBool());
+        expand(index.row(), !index.data(ExpandedRole).toBool());
         return;
     }
     QTableView::mouseDoubleClickEvent(event);

@@ -1,7 +1,7 @@
 #include "widgets/grid/ValueListPopup.h"
 
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/GridView.h"
 
 #include <QKeyEvent>
 #include <QLabel>

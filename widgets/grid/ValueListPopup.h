@@ -5,7 +5,7 @@
 // "(Blanks)". Ticking or unticking a value filters the grid at once. The list draws only the lines in
 // sight, each worked out when drawn, so that a column of a million values opens as quickly as one of
 // ten.
-#include "widgets/grid/FilterExpression.h"
+#include "gridengine/FilterExpression.h"
 
 #include <QAbstractListModel>
 #include <QFrame>

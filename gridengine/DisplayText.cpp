@@ -1,6 +1,4 @@
-#include "widgets/grid/DisplayText.h"
-
-#include "widgets/grid/DataGrid.h"
+#include "gridengine/DisplayText.h"
 
 #include <QDate>
 #include <QTime>
@@ -67,6 +65,10 @@ void appendLongTime(std::string& out, int msecs, const platform::RegionalSetting
 // The shortest text of the value with at most 15 significant digits, the regional decimal symbol and no
 // grouping.
 void appendNumber(std::string& out, double value, const platform::RegionalSettings& settings) {
+    if (const char* word = nonFiniteText(value)) {
+        out += word;
+        return;
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     for (const char* p = buffer; p != result.ptr; ++p) {
@@ -88,6 +90,10 @@ void appendGrouped(std::string& out, std::string_view digits, const platform::Re
 
 // "#,###0.00#########": thousands grouping, at least 2 and at most 11 decimals.
 void appendAmount(std::string& out, double value, const platform::RegionalSettings& settings) {
+    if (const char* word = nonFiniteText(value)) {
+        out += word;
+        return;
+    }
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 11);
     if (result.ec != std::errc()) { // beyond any amount: the plain number
@@ -156,8 +162,8 @@ void appendDisplayText(std::string& out, const pg::Column& column, std::size_t r
             appendInteger(out, column.integer(row));
         return;
     case FieldKind::Boolean:
-        out += (column.integer(row) != 0 ? DataGrid::tr("True", "a boolean cell")
-                                         : DataGrid::tr("False", "a boolean cell"))
+        out += (column.integer(row) != 0 ? GridTexts::tr("True", "a boolean cell")
+                                         : GridTexts::tr("False", "a boolean cell"))
                    .toStdString();
         return;
     case FieldKind::Date:

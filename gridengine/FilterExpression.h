@@ -58,6 +58,7 @@ struct ValueChoice {
     bool allBut = false;
     std::unordered_set<std::string> keys;
     QStringList shown; // the texts of the first few values picked (or left out), for a tool tip
+    bool operator==(const ValueChoice&) const = default;
 };
 
 // One line of a column's value list: a row that holds the value, and how many rows hold it.

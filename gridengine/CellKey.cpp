@@ -1,6 +1,11 @@
-#include "widgets/grid/CellKey.h"
+#include "gridengine/CellKey.h"
 
+#include "gridengine/DisplayText.h"
+#include "gridengine/TextFolding.h"
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace brindlo::ui {
 
@@ -30,10 +35,15 @@ void cellKeyInto(const pg::Column* column, std::size_t row, std::string& out) {
         out.push_back(Text);
         out.append(column->text(row));
         break;
-    case pg::FieldKind::Double:
+    case pg::FieldKind::Double: {
+        // -0 is 0, and every NaN one value.
+        const double value = column->number(row);
         out.push_back(Number);
-        appendBytes(out, column->number(row) == 0 ? 0.0 : column->number(row)); // -0 is 0
+        appendBytes(out, value == 0          ? 0.0
+                         : std::isnan(value) ? std::numeric_limits<double>::quiet_NaN()
+                                             : value);
         break;
+    }
     default:
         out.push_back(Integer);
         appendBytes(out, column->integer(row));
@@ -45,6 +55,18 @@ std::string cellKey(const pg::Column* column, std::size_t row) {
     std::string out;
     cellKeyInto(column, row, out);
     return out;
+}
+
+void valueKeyInto(const pg::Column* column, std::size_t row, DisplayFormat format,
+                  const platform::RegionalSettings& settings, detail::TextFolder& caseFolder,
+                  std::string& out) {
+    out.clear();
+    if (!column || column->isNull(row))
+        return;
+    if (column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid)
+        out.assign(caseFolder.fold(column->text(row)));
+    else
+        appendDisplayText(out, *column, row, format, settings);
 }
 
 } // namespace brindlo::ui

@@ -1,13 +1,14 @@
-#include "widgets/grid/GridTotals.h"
+#include "gridengine/GridTotals.h"
 
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/DisplayText.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/GridTypes.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string_view>
@@ -62,11 +63,32 @@ int significantDigits(std::string_view decimal) {
 
 } // namespace
 
+std::uint8_t CurrencySum::nonFiniteOf(double value) {
+    if (std::isnan(value))
+        return NaN;
+    if (std::isinf(value))
+        return value > 0 ? PlusInfinity : MinusInfinity;
+    return 0;
+}
+
+namespace {
+// What a sum that met these kinds of amounts is: NaN, or one of the infinities.
+double nonFiniteSum(std::uint8_t kinds) {
+    if ((kinds & CurrencySum::NaN) || (kinds & (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity)) ==
+                                          (CurrencySum::PlusInfinity | CurrencySum::MinusInfinity))
+        return std::numeric_limits<double>::quiet_NaN();
+    return kinds & CurrencySum::PlusInfinity ? std::numeric_limits<double>::infinity()
+                                             : -std::numeric_limits<double>::infinity();
+}
+} // namespace
+
 double WideSum::toDouble() const {
     return std::ldexp(static_cast<double>(high), 64) + static_cast<double>(low);
 }
 
 std::string CurrencySum::decimal() const {
+    if (!isFinite())
+        return nonFiniteText(nonFiniteSum(nonFinite));
     if (!exact)
         return shownDecimal(sum + compensation);
     if (!units.fitsInt64())
@@ -88,6 +110,8 @@ std::string CurrencySum::decimal() const {
 }
 
 double CurrencySum::value() const {
+    if (!isFinite())
+        return nonFiniteSum(nonFinite);
     if (!exact)
         return sum + compensation;
     if (!units.fitsInt64())
@@ -101,6 +125,8 @@ double CurrencySum::value() const {
 }
 
 QString CurrencySum::text(const platform::RegionalSettings& settings) const {
+    if (!isFinite())
+        return QString::fromLatin1(nonFiniteText(value()));
     std::string out;
     appendAmountDecimal(out, decimal(), settings);
     return QString::fromStdString(out);
@@ -113,7 +139,7 @@ QString sumsText(const RowTotals& totals, bool byCurrency, const platform::Regio
         if (!byCurrency)
             parts << amount;
         else if (s.currency.empty())
-            parts << DataGrid::tr("(no currency)", "the sum of the rows without a currency") + u' ' + amount;
+            parts << GridTexts::tr("(no currency)", "the sum of the rows without a currency") + u' ' + amount;
         else
             parts << QString::fromStdString(s.currency) + u' ' + amount;
     }
@@ -124,8 +150,8 @@ QString footerText(const RowTotals& totals, bool withSums, bool byCurrency,
                    const platform::RegionalSettings& settings) {
     std::string count;
     appendGroupedDigits(count, std::to_string(totals.count), settings);
-    QString text =
-        DataGrid::tr("Records: %1", "the grid's footer: the rows in view").arg(QString::fromStdString(count));
+    QString text = GridTexts::tr("Records: %1", "the grid's footer: the rows in view")
+                       .arg(QString::fromStdString(count));
     if (withSums && !totals.sums.empty())
         text += QStringLiteral("    ") + sumsText(totals, byCurrency, settings);
     return text;
@@ -161,6 +187,7 @@ void GridTotals::prepare() {
     m_scale = 0;
     std::vector<RowAmount>().swap(m_row);
     std::vector<std::int64_t>().swap(m_packed);
+    std::vector<std::uint8_t>().swap(m_nonFinite);
     m_names.clear();
     if (!m_table || m_amountField.isEmpty())
         return;
@@ -176,8 +203,13 @@ void GridTotals::prepare() {
     // The amounts: which rows have one, and the smallest unit they are all whole numbers of.
     const bool doubles = m_amount->kind() == pg::FieldKind::Double;
     m_row.assign(n, RowAmount{0, 0, 0});
-    for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t r = 0; r < n; ++r) {
         m_row[r].has = !m_amount->isNull(r) && (!doubles || std::isfinite(m_amount->number(r)));
+        if (doubles && !m_amount->isNull(r) && !m_row[r].has) {
+            m_nonFinite.resize(n);
+            m_nonFinite[r] = CurrencySum::nonFiniteOf(m_amount->number(r));
+        }
+    }
     if (doubles) {
         double largest = 0;
         for (std::size_t r = 0; r < n && m_exact; ++r) {
@@ -257,7 +289,8 @@ void GridTotals::prepare() {
             row.bucket = row.bucket == kNone ? none : renumbered[row.bucket];
     }
     m_names.emplace_back(); // the rows without a currency
-    m_blocked = m_exact && small && m_names.size() <= kBlockedBuckets;
+    // The packed words have no room for the amounts that are not numbers: rows are added one by one.
+    m_blocked = m_exact && small && m_names.size() <= kBlockedBuckets && m_nonFinite.empty();
     if (m_blocked) {
         m_packed.resize(n);
         for (std::size_t r = 0; r < n; ++r)
@@ -308,6 +341,10 @@ void GridTotals::addRow(std::uint32_t row, Accumulator& a) const {
     } else if (m_row[row].has) {
         a.add(m_amount->number(row));
     }
+    if (!m_nonFinite.empty() && m_nonFinite[row] != 0) {
+        a.nonFinite |= m_nonFinite[row];
+        ++a.amounts;
+    }
 }
 
 CurrencySum GridTotals::sumOf(std::uint32_t bucket, const Accumulator& a) const {
@@ -319,6 +356,7 @@ CurrencySum GridTotals::sumOf(std::uint32_t bucket, const Accumulator& a) const 
     s.units = a.units;
     s.sum = a.sum;
     s.compensation = a.compensation;
+    s.nonFinite = a.nonFinite;
     return s;
 }
 

@@ -1,4 +1,4 @@
-#include "widgets/grid/FilterExpression.h"
+#include "gridengine/FilterExpression.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,7 +2,9 @@
 // The totals of the data grid's view, without any widget: the number of data rows that pass the filter
 // and, for an amount column, its sum per value of a currency column (never one sum across currencies),
 // for the whole view and for each group row. Rows without a currency (null or blank) make a bucket of
-// their own; a null amount (or one that is not a finite number) adds nothing.
+// their own; a null amount adds nothing. An amount that is not a finite number (NaN, Infinity,
+// -Infinity) makes its sum the same as PostgreSQL's sum() would: Infinity or -Infinity, or NaN when it
+// meets a NaN or both infinities; the sum then says so ("NaN", "Infinity") rather than a figure.
 //
 // Money is added exactly. Once per table the amount column is checked: when every amount is a whole
 // number of some smallest unit 10^-d (d at most 9), that is the double nearest to such a decimal, the
@@ -50,13 +52,18 @@ struct CurrencySum {
     int scale = 0;
     WideSum units;
     double sum = 0, compensation = 0;
+    std::uint8_t nonFinite = 0; // the kinds of amounts that are not numbers met (NonFinite bits)
+
+    enum NonFinite : std::uint8_t { NaN = 1, PlusInfinity = 2, MinusInfinity = 4 };
+    static std::uint8_t nonFiniteOf(double value);
+    bool isFinite() const { return nonFinite == 0; }
 
     // The sum as a plain decimal ("-1234.5"): exact, or the compensated sum at 15 significant digits
-    // with at most 11 decimals.
+    // with at most 11 decimals; "NaN", "Infinity" or "-Infinity" when it is not a finite number.
     std::string decimal() const;
     // The sum as a typed cell holds it: the double nearest to decimal().
     double value() const;
-    // The sum in the amount format "#,###0.00#########" of the settings.
+    // The sum in the amount format "#,###0.00#########" of the settings (or the words above).
     QString text(const platform::RegionalSettings& settings) const;
 };
 
@@ -108,6 +115,7 @@ private:
         WideSum units;
         double sum = 0, compensation = 0;
         std::uint32_t amounts = 0;
+        std::uint8_t nonFinite = 0;
         void add(double value);
     };
     struct GroupEntry {
@@ -136,6 +144,9 @@ private:
     // Exact with at most kBlockedBuckets currencies: per row (units * 128) | (has << 6) | bucket, half
     // the memory a group's rows in their order (far apart in the table) are read from.
     std::vector<std::int64_t> m_packed;
+    // Per row the kind of its amount when it is not a finite number (CurrencySum::NonFinite), 0 else;
+    // empty when the column holds none.
+    std::vector<std::uint8_t> m_nonFinite;
     bool m_blocked = false; // exact, whole numbers below 2^53, at most kBlockedBuckets currencies
     struct PackedSums {     // per currency; all zero between two groups
         std::int64_t partial[kBlockedBuckets] = {};

@@ -12,14 +12,20 @@
 // The filter keeps no folded copy of a text column: it folds the texts a few thousand at a time into a
 // buffer used again as it tests them (a first keystroke would otherwise fill memory as large as the
 // column, and fresh memory is slow to touch).
-#include "widgets/grid/DataGrid.h"
-#include "widgets/grid/FilterExpression.h"
-#include "widgets/grid/GridTotals.h"
+#include "gridengine/CollationRanks.h"
+#include "gridengine/FilterExpression.h"
+#include "gridengine/GridTotals.h"
+#include "gridengine/GridTypes.h"
+#include "gridengine/TextFolding.h"
+#include "gridengine/ViewSnapshot.h"
+#include "pg/ColumnTable.h"
+#include "platform/RegionalSettings.h"
 
 #include <QCollator>
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,22 +38,7 @@
 
 namespace brindlo::ui {
 
-// Folded display texts of one grid column, as UTF-8 with end offsets; a text column that folding
-// leaves unchanged is used in place.
-struct FoldedTexts {
-    std::string_view bytes;
-    const std::uint32_t* ends = nullptr;
-    std::string ownBytes;
-    std::vector<std::uint32_t> ownEnds;
-    std::string_view at(std::size_t row) const {
-        const std::uint32_t begin = row == 0 ? 0 : ends[row - 1];
-        return bytes.substr(begin, ends[row] - begin);
-    }
-    void useOwn() {
-        bytes = ownBytes;
-        ends = ownEnds.data();
-    }
-};
+class RankWorker;
 
 class GridView {
 public:
@@ -67,15 +58,33 @@ public:
     // The table's rows changed: drop the caches, keep filter, sort and grouping, rebuild.
     void reload();
 
+    // Everything the view's rows depend on besides the table: what a prepared reload is built from,
+    // and what must still be the same for the view to adopt it. A setting of the view that is not here
+    // would let a reload prepared before its change be adopted after it.
+    struct Settings {
+        QList<GridColumn> columns;
+        QLocale sortLocale;
+        platform::RegionalSettings regional;
+        QStringList filterTexts;                         // per column, as typed
+        std::vector<std::optional<ValueChoice>> choices; // per column
+        QList<SortKey> sortKeys;
+        QList<int> grouping;
+        bool expandedByDefault = false;
+        std::map<std::vector<std::uint32_t>, std::vector<std::string>> toggled; // the groups opened or closed
+        bool totalsOn = false;
+        QString amountField, currencyField;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings() const;
+
     // A reload worked out apart from the view, so that a large table can be sorted, filtered and
-    // grouped on a worker thread before it is shown. prepareReload (on the view's thread) copies what
-    // the view depends on: columns, locale, regional settings, filter, sort, grouping and the groups
-    // open; the copy is then built over the new table with buildOver, on any thread, while nothing else
-    // uses the copy or writes the table.
+    // grouped on a worker thread before it is shown. prepareReload (on the view's thread) copies the
+    // view's settings(); the copy is then built over the new table with buildOver, on any thread, while
+    // nothing else uses the copy or writes the table.
     // Once that table is the one this view reads, adoptReload takes the copy's rows, groups and caches
     // in one step, and hands this view's former ones to the copy (to be freed where it lives). It
-    // returns false, changing nothing, when the view's settings changed since the copy was made or the
-    // copy was made over another table: then reload() as usual.
+    // returns false, changing nothing, when the view's settings() differ from those the copy was made
+    // from, or the copy was made over another table: then reload() as usual.
     std::unique_ptr<GridView> prepareReload() const;
     void buildOver(const pg::ColumnTable* table);
     bool adoptReload(GridView& prepared);
@@ -148,13 +157,13 @@ public:
 
     // The rows the user sees (inside collapsed groups left out).
     int size() const { return static_cast<int>(m_view.size()); }
-    DataGrid::ViewRow row(int viewIndex) const;
+    ViewRow row(int viewIndex) const;
     bool isGroup(int viewIndex) const { return m_view[static_cast<std::size_t>(viewIndex)] < 0; }
     int record(int viewIndex) const; // data row: table row; group row: its first record
     // The text of a data row's cell; a group row's caption ("caption : value (count)").
     QString cellText(int viewIndex, int gridColumn) const;
     QString groupCaption(int viewIndex) const;
-    QString groupCaption(const DataGrid::ViewRow& row) const;
+    QString groupCaption(const ViewRow& row) const;
 
     // Data rows that pass the filter, and the place of a record among them (-1: filtered out).
     int dataRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -167,14 +176,21 @@ public:
     int viewIndexOfRecord(int record) const;
 
     // Every row in view order with every group expanded.
-    void forEachRow(const std::function<void(const DataGrid::ViewRow&)>& visit) const;
+    void forEachRow(const std::function<void(const ViewRow&)>& visit) const;
+
+    // The view as it stands (see ViewSnapshot), with these grid columns in this order and these widths
+    // (a column without one: its designed width): every row with every group expanded, or only the
+    // rows at these view indexes, in the order given.
+    ViewSnapshot snapshot(const QList<int>& gridColumns, const QList<int>& widths) const;
+    ViewSnapshot snapshotOf(const QList<int>& viewIndexes, const QList<int>& gridColumns,
+                            const QList<int>& widths) const;
 
     // Totals of the data rows in view and of each group (see GridTotals), kept up to date with every
     // change of the rows once set; an empty amount field counts only.
     void setTotals(const QString& amountField, const QString& currencyField);
     bool hasTotals() const { return m_totalsOn; }
     const GridTotals& totals() const { return m_totals; }
-    RowTotals groupTotals(const DataGrid::ViewRow& groupRow) const;
+    RowTotals groupTotals(const ViewRow& groupRow) const;
     RowTotals groupTotals(int viewIndex) const;
     // Incremental search: the first data row, in view order with every group expanded, whose cell in
     // the grid column begins with `prefix`, letter case and diacritics aside (as the filter row). The
@@ -209,30 +225,7 @@ private:
     const FoldedTexts& folded(int gridColumn);
     RowTest rowTest(int gridColumn); // a test of rows against the column's filter
     const std::vector<std::uint32_t>& ranks(int gridColumn);
-    // Per ASCII character its weight in the collation (0: ignored), when the collation orders ASCII
-    // texts as the sequences of their characters' weights; found once per locale.
-    struct AsciiWeights {
-        bool valid = false;
-        std::array<std::uint8_t, 128> weight{};
-    };
-    const AsciiWeights& asciiWeights();
-    // What ranking a text column in the collation reads besides the column: the collator (used by one
-    // thread at a time), its ASCII weights, and a flag that, once set, ends the work by throwing
-    // RanksStopped (nullptr: never).
-    struct Collation {
-        const QCollator& collator;
-        const AsciiWeights& weights;
-        const std::atomic<bool>* stop = nullptr;
-    };
-    // Ranks of the first `rows` rows of a text column in the collation (nulls 0); returns the number
-    // of ranks. Reads nothing of the view: it may run on any thread.
-    static std::uint32_t collatedRanks(const pg::Column& column, std::size_t rows, const Collation& collation,
-                                       std::vector<std::uint32_t>& rank);
-    // Ranks from `first` on for these rows of a text column, in the collation.
-    static std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_t>& rows,
-                                   const Collation& collation, std::vector<std::uint32_t>& rank,
-                                   std::uint32_t first);
-    class RankWorker;
+    const AsciiWeights& asciiWeights();       // of the sort locale, found once
     bool takeBackgroundRanks(int gridColumn); // true when the column's ranks are now built
     void useSortLocale(const QLocale& locale);
     std::vector<int> fieldsInTable() const; // per grid column its table column, -1 when none
@@ -255,10 +248,11 @@ private:
     bool expandedByState(const Group& group) const;
     void findToggledGroupsAgain();
     void updateTotals();
+    ViewSnapshot snapshotBase(const QList<int>& gridColumns, const QList<int>& widths) const;
+    ViewSnapshot::Group snapshotGroup(std::size_t index) const;
 
     QList<GridColumn> m_columns;
-    // Counts the changes of what a reload depends on besides the table (see prepareReload).
-    std::uint64_t m_settingsVersion = 0;
+    Settings m_preparedFrom; // a prepared copy: the settings of the view it was made for
     // The table the view was last built over: its first column and its number of rows.
     const pg::Column* m_firstColumn = nullptr;
     std::size_t m_builtRows = 0;

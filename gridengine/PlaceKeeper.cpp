@@ -1,7 +1,7 @@
-#include "widgets/grid/PlaceKeeper.h"
+#include "gridengine/PlaceKeeper.h"
 
-#include "widgets/grid/CellKey.h"
-#include "widgets/grid/GridView.h"
+#include "gridengine/CellKey.h"
+#include "gridengine/GridView.h"
 
 namespace brindlo::ui {
 

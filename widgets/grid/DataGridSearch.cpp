@@ -1,0 +1,48 @@
+// Incremental search in the grid's rows: typed text, F3 and Shift+F3.
+#include "widgets/grid/DataGridPrivate.h"
+
+namespace brindlo::ui {
+
+bool DataGrid::incrementalSearch(const QString& text) {
+    if (text.isEmpty()) {
+        d->endSearch();
+        return true;
+    }
+    const QModelIndex current = d->table->currentIndex();
+    const int column = current.isValid() ? current.column() : firstVisibleColumn(d->header);
+    // From the focused row on: a longer text that the focused row still matches keeps it.
+    const int from = current.isValid() ? d->view.dataRowOf(d->view.record(current.row())) : 0;
+    const int found = d->view.findPrefix(column, text, std::max(from, 0), true, true);
+    if (found < 0)
+        return false;
+    d->searchText = text;
+    d->searchColumn = column;
+    d->focusFoundRow(found, column);
+    d->table->viewport()->update();
+    return true;
+}
+
+bool DataGrid::findNextMatch(bool backwards) {
+    if (d->searchColumn < 0)
+        return false;
+    const int at = d->view.dataRowOf(focusedRecord());
+    const int found =
+        d->view.findPrefix(d->searchColumn, d->searchText, backwards ? at - 1 : at + 1, !backwards, true);
+    if (found >= 0 && found != at)
+        d->focusFoundRow(found, d->searchColumn);
+    return found >= 0;
+}
+
+void DataGrid::endIncrementalSearch() {
+    d->endSearch();
+}
+
+QString DataGrid::incrementalSearchText() const {
+    return d->searchText;
+}
+
+int DataGrid::incrementalSearchColumn() const {
+    return d->searchColumn;
+}
+
+} // namespace brindlo::ui
