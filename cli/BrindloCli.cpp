@@ -142,11 +142,15 @@ int main(int argc, char** argv) {
         progress({});
         std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
         return kCancelled;
-// Exit status: 0 success; 1 a refused input or a failed check; 2 wrong arguments, or a configuration file
-// that is missing or holds a key or value not allowed; 3 a server cannot be reached; 4 cancelled by
-// Ctrl+C (SIGINT) or SIGTERM, nothing stored; 5 the connection was lost after the commit was sent, so
-// whether the data were stored is unknown (list them before importing again). Messages are the system's
-// own texts, on standard error.
+    } catch (const brindlo::work::OutcomeUnknown& e) {
+        std::fflush(stdout);
+        progress({});
+        std::fprintf(stderr, "%s\n", e.what());
+        return kOutcomeUnknown;
+    } catch (const brindlo::session::ConfigError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return kUsage;
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
