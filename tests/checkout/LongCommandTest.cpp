@@ -15,6 +15,7 @@
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
+#include "tests/support/WaitUntil.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/grid/DataGrid.h"
@@ -76,17 +77,6 @@ private:
     pg::Connection m_connection;
     bool m_held = true;
 };
-
-// Handles the GUI thread's events until `done` holds (at most `limit`).
-template <class Predicate> bool waitUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 class LongCommands : public CompanyDatabaseTest {
 protected:

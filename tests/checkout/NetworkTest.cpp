@@ -13,6 +13,7 @@
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
+#include "tests/support/WaitUntil.h"
 #include "widgets/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
 #include "work/CommandRunner.h"
@@ -50,16 +51,6 @@ void writeReport(const QString& path, int rows, const std::string& prefix) {
         worksheet_write_string(sheet, lxw_row_t(r), 9, "06.01.2026 11:00:00", nullptr);
     }
     book.close();
-}
-
-template <class Predicate> bool waitUntil(Predicate done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 class OverANetwork : public CompanyDatabaseTest {
