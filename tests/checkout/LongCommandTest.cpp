@@ -12,6 +12,7 @@
 #include "sheetimport/Workbook.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
+#include "tests/checkout/ReportWorkbook.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
@@ -37,26 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ui::DataGrid;
-
-const auto& kHeaders = kCheckoutReportHeaders;
-
-// A Checkout report of `rows` transactions requested on 2026-01-06 and later (payment ids prefix-N).
-void writeReport(const QString& path, int rows, const std::string& prefix = "lung") {
-    sheet::test::WrittenWorkbook book(path.toStdString());
-    lxw_worksheet* sheet = book.addSheet();
-    for (int c = 0; c < 12; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), kHeaders[c], nullptr);
-    for (int r = 1; r <= rows; ++r) {
-        const std::string id = prefix + "-" + std::to_string(r);
-        const char* texts[] = {"Brindlo Travel SRL", "Capture", id.c_str(), "EUR", "Gross"};
-        for (int c = 0; c < 5; ++c)
-            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), texts[c], nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 5, "12,50", nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 8, "06.01.2026 10:00:00", nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 9, "06.01.2026 11:00:00", nullptr);
-    }
-    book.close();
-}
 
 // Holds a lock on log_checkout in a transaction of its own, so that a statement that reads or writes
 // the table waits at the server: a server call "still working" for as long as a test needs.
@@ -132,7 +113,7 @@ protected:
 
 TEST_F(LongCommands, ACancelWhileReadingStopsTheReadingAndStoresNothing) {
     const QString report = dir.filePath(QStringLiteral("mare.xlsx"));
-    writeReport(report, 10000);
+    writeReport(report, 10000, "lung");
     sheet::SpreadsheetContent spreadsheet;
     bool panelShown = false;
     const checkout::TransactionList list{
@@ -160,7 +141,7 @@ TEST_F(LongCommands, ACancelWhileTheServerWorksStoresNothingAndTheNextImportWork
     press("ButtonCauta");
     ASSERT_TRUE(answers.shown.isEmpty());
     const QString report = dir.filePath(QStringLiteral("raport.xlsx"));
-    writeReport(report, 50);
+    writeReport(report, 50, "lung");
     {
         TableLock lock(database->settings());
         answers.queueOpenFileName(report);
@@ -353,7 +334,7 @@ TEST_F(LongCommands, ClosingTheWindowDuringACommandAsksAndCancelsCleanly) {
     ui::TestAnswers answers;
     press("ButtonCauta");
     const QString report = dir.filePath(QStringLiteral("raport.xlsx"));
-    writeReport(report, 20);
+    writeReport(report, 20, "lung");
     TableLock lock(database->settings());
     answers.queueOpenFileName(report);
     click("ButtonPreluareFisierExcel");

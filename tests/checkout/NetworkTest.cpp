@@ -9,6 +9,7 @@
 #include "sheetimport/SheetImport.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"
+#include "tests/checkout/ReportWorkbook.h"
 #include "tests/checkout/DocumentsShown.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 #include "tests/support/PacketDrop.h"
@@ -34,24 +35,6 @@ namespace brindlo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A Checkout report of `rows` transactions requested on 2026-01-06 (payment ids prefix-N).
-void writeReport(const QString& path, int rows, const std::string& prefix) {
-    sheet::test::WrittenWorkbook book(path.toStdString());
-    lxw_worksheet* sheet = book.addSheet();
-    for (int c = 0; c < 12; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), kCheckoutReportHeaders[c], nullptr);
-    for (int r = 1; r <= rows; ++r) {
-        const std::string id = prefix + "-" + std::to_string(r);
-        const char* texts[] = {"Brindlo Travel SRL", "Capture", id.c_str(), "EUR", "Gross"};
-        for (int c = 0; c < 5; ++c)
-            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), texts[c], nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 5, "12,50", nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 8, "06.01.2026 10:00:00", nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 9, "06.01.2026 11:00:00", nullptr);
-    }
-    book.close();
-}
 
 class OverANetwork : public CompanyDatabaseTest {
 protected:
