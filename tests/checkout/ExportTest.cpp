@@ -28,6 +28,11 @@
 #include <limits>
 #include <optional>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 #ifdef __unix__
 #include <csignal>
 #include <sys/resource.h>
@@ -293,6 +298,18 @@ TEST_F(GridExport, PlainViewHoldsTypedCellsCaptionsAndNulls) {
     EXPECT_EQ(exported(), inView(plainSheet()));
 }
 
+// A Romanian user's documents (C:\Users\Ionuț\Documente\raport.xlsx): the workbook is written there
+// and read back from there, the letters of its path kept (on Windows the C library's narrow file
+// functions would turn them into question marks).
+TEST_F(GridExport, AFolderNamedWithRomanianLettersIsWrittenAndReadBack) {
+    const QString folder = path(QStringLiteral("Ionu\u021b/Documente"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("raport \u0219i pl\u0103\u021bi.xlsx");
+    writeGridWorkbook(m_grid, folder + u'/' + name, kRomanian);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{name});
+    EXPECT_EQ(readBack(folder + u'/' + name), inView(plainSheet()));
+}
+
 TEST_F(GridExport, MovedColumnsSortAndFilterRowShapeTheSheet) {
     m_grid.moveColumn(2, 0); // holding_currency first
     m_grid.setFilterText(2, QStringLiteral("eur"));
@@ -352,9 +369,14 @@ TEST_F(GridExport, TextsBeyondACellKeepTheirBeginning) {
 TEST_F(GridExport, FailedWriteLeavesNoFileAndTheOldOneIntact) {
     // A folder that does not exist: the error names the file and the system's reason.
     const QString missing = path(QStringLiteral("nu/exista.xlsx"));
+#ifdef _WIN32
+    const int pathNotFound = ERROR_PATH_NOT_FOUND;
+#else
+    const int pathNotFound = ENOENT;
+#endif
     EXPECT_EQ(test::messageOf([&] { writeGridWorkbook(m_grid, missing, kRomanian); }),
-              QStringLiteral("Cannot create the file \"%1\": No such file or directory")
-                  .arg(QDir::toNativeSeparators(missing)));
+              QStringLiteral("Cannot create the file \"%1\": %2")
+                  .arg(QDir::toNativeSeparators(missing), qt_error_string(pathNotFound)));
 
 #ifdef __unix__
     // The disk fills while the rows are written: the file that was there stays as it was and no

@@ -111,8 +111,9 @@ TEST(Config, TheGridLayoutsAreTheUsersOwnWhereverTheConfigurationFileIs) {
 }
 
 TEST(RememberedLogin, RoundTripsAndRejectsAFileThatIsNotOne) {
-    const QString path =
-        QString::fromStdString(test::privateHome()) + QStringLiteral("/new/folder/KivMirvel.json");
+    // A folder named with Romanian letters, as a Romanian user's profile is (C:\Users\Ionuț\...).
+    const QString path = QString::fromStdString(test::privateHome()) +
+                         QStringLiteral("/Ionu\u021b/Set\u0103ri/KivMirvel.json");
     EXPECT_FALSE(session::loadRememberedLogin(path));
     session::saveRememberedLogin(path, {QStringLiteral("Firma „Ăla” SRL"), QStringLiteral("ion")});
     const auto loaded = session::loadRememberedLogin(path);
