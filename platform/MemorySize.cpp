@@ -6,6 +6,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <algorithm>
 #else
 #include <cstdio>
 #include <sys/resource.h>
@@ -23,6 +25,16 @@ MemoryRoom memoryRoom() {
     if (GlobalMemoryStatusEx(&status)) {
         room.physical = status.ullTotalPhys;
         room.addressSpaceLeft = status.ullAvailVirtual;
+    }
+    // A job object the process runs in (an administrator's or a terminal server's limit) may cap what
+    // the process, or all the job's processes together, commit.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
+    if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr)) {
+        const DWORD flags = job.BasicLimitInformation.LimitFlags;
+        if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
+            room.groupLimit = job.ProcessMemoryLimit;
+        if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY)
+            room.groupLimit = std::min<uint64_t>(room.groupLimit, job.JobMemoryLimit);
     }
     return room;
 }

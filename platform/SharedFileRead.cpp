@@ -117,8 +117,12 @@ FileBytes readSharedFileBytes(const std::string& utf8Path, uint64_t maxBytes) {
             char* to = buffer.spare();
             DWORD want = DWORD(std::min<size_t>(buffer.capacity - buffer.size, 1u << 30));
             DWORD got = 0;
-            if (!ReadFile(h, to, want, &got, nullptr))
-                fail(utf8Path, systemMessage(GetLastError()));
+            if (!ReadFile(h, to, want, &got, nullptr)) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_BROKEN_PIPE) // a pipe whose writer has closed it: its end
+                    break;
+                fail(utf8Path, systemMessage(error));
+            }
             if (got == 0)
                 break;
             buffer.size += got;

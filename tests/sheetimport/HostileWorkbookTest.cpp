@@ -1,14 +1,19 @@
-// Workbooks made to exhaust memory, and one cut short while it is read: each is loaded in a child
-// process whose address space is limited to 2 GiB (RLIMIT_AS), as a workstation's memory would be, and
-// must end with a clear error, never with the child killed or an allocation refused; a million-row
-// report still reads under the same limit. The files are made on the fly: a few megabytes on disk that
-// unpack to gigabytes.
+// Workbooks made to exhaust memory, and one cut short while it is read: each is loaded with the memory
+// limited to 2 GiB, as a workstation's memory would be, and must end with a clear error, never with the
+// process killed or an allocation refused; a million-row report still reads under the same limit. The
+// files are made on the fly: a few megabytes on disk that unpack to gigabytes.
+// On Linux each is read in a child process whose address space is limited (RLIMIT_AS); Windows has no
+// fork, and there this test program puts itself in a job object whose processes may commit no more
+// (the limit a workstation's administrator sets), which the reader's budget reads as it reads a Linux
+// cgroup's.
 #include "sheetimport/ReadBudget.h"
 #include "sheetimport/WorkbookFile.h"
+#include "tests/support/Wine.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -20,11 +25,18 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <thread>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace brindlo::sheet;
 
@@ -193,6 +205,46 @@ struct ChildEnd {
     std::string said;    // "OK ..." or "ERROR <message>"
 };
 
+// Wine (8.0) keeps a job's memory limit but neither enforces it nor gives it back
+// (QueryInformationJobObject): under Wine the reader's own memory setting stands in for the limit, at
+// the budget the limit gives on Windows (half of it). Elsewhere the setting is left unset.
+void resetMemorySetting() {
+    if (brindlo::test::runningUnderWine())
+        qputenv("BRINDLO_READ_MEMORY_MB", QByteArray::number(qulonglong(kAddressSpaceLimit / 2) >> 20));
+    else
+        qunsetenv("BRINDLO_READ_MEMORY_MB");
+}
+
+#ifdef _WIN32
+
+// Runs `body` in this process, placed by the first call in a job object whose processes may commit at
+// most kAddressSpaceLimit; `body` returns what it read, or throws.
+ChildEnd inLimitedChild(const std::function<std::string()>& body) {
+    static const DWORD limitError = [] {
+        HANDLE job = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limit.ProcessMemoryLimit = SIZE_T(kAddressSpaceLimit);
+        if (job && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit) &&
+            AssignProcessToJobObject(job, GetCurrentProcess()))
+            return DWORD(0);
+        return GetLastError();
+    }();
+    EXPECT_EQ(limitError, 0u) << "cannot limit the process's memory";
+    resetMemorySetting();
+    ChildEnd end;
+    end.exited = true;
+    end.status = 0;
+    try {
+        end.said = "OK " + body();
+    } catch (const std::exception& e) {
+        end.said = std::string("ERROR ") + e.what();
+    }
+    return end;
+}
+
+#else
+
 // Runs `body` in a child process limited to kAddressSpaceLimit of address space; `body` returns what
 // it read, or throws.
 ChildEnd inLimitedChild(const std::function<std::string()>& body) {
@@ -225,6 +277,8 @@ ChildEnd inLimitedChild(const std::function<std::string()>& body) {
     end.status = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     return end;
 }
+
+#endif
 
 std::string cellsRead(const Workbook& book) {
     return std::to_string(book.active().rows.size()) + " rows, " + std::to_string(book.active().cells.size()) +
@@ -303,7 +357,10 @@ TEST_F(HostileWorkbook, EachEndsWithAClearErrorUnderALimitedAddressSpace) {
         const std::string path = write("hostile.xlsx", c.make());
         const ChildEnd end = inLimitedChild([&] {
             if (c.memorySetting)
-                ::setenv("BRINDLO_READ_MEMORY_MB", c.memorySetting, 1);
+                qputenv("BRINDLO_READ_MEMORY_MB", c.memorySetting);
+            struct Restore { // the body may run in this very process
+                ~Restore() { resetMemorySetting(); }
+            } restore;
             return cellsRead(*loadWorkbookFile(path));
         });
         ASSERT_TRUE(end.exited) << "killed by signal " << end.status;
@@ -325,6 +382,22 @@ TEST_F(HostileWorkbook, AFileCutShortWhileBeingReadIsReportedAsCutOff) {
     const std::string whole = workbookOf(
         repeatedPart("", kSheetDataStart, "<row>" + repeated("<c><v>1</v></c>", 100) + "</row>", 1000,
                      kSheetDataEnd));
+#ifdef _WIN32
+    const std::string path = "\\\\.\\pipe\\brindlo-cut-" + std::to_string(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 0,
+                                   0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    std::thread writer([&] {
+        if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            DWORD written = 0;
+            WriteFile(pipe, whole.data(), DWORD(whole.size() / 2), &written, nullptr);
+            FlushFileBuffers(pipe);
+        }
+        CloseHandle(pipe);
+    });
+    const ChildEnd end = inLimitedChild([&] { return cellsRead(*loadWorkbookFile(path)); });
+    writer.join();
+#else
     const std::string path = m_dir.filePath(QStringLiteral("cut.xlsx")).toStdString();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const pid_t writer = ::fork();
@@ -336,6 +409,7 @@ TEST_F(HostileWorkbook, AFileCutShortWhileBeingReadIsReportedAsCutOff) {
     }
     const ChildEnd end = inLimitedChild([&] { return cellsRead(*loadWorkbookFile(path)); });
     ::waitpid(writer, nullptr, 0);
+#endif
     ASSERT_TRUE(end.exited) << "killed by signal " << end.status;
     EXPECT_EQ(end.said, "ERROR The workbook is damaged: the file ends before its zip directory (was it cut off?).");
 }
@@ -344,9 +418,13 @@ TEST_F(HostileWorkbook, AFileCutShortWhileBeingReadIsReportedAsCutOff) {
 // under the same limit.
 TEST_F(HostileWorkbook, AMillionRowReportStillReadsUnderTheLimit) {
     const std::string path = m_dir.filePath(QStringLiteral("million.xlsx")).toStdString();
-    const std::string command =
-        std::string(BRINDLO_MAKE_CHECKOUT_REPORT) + " 1000000 '" + path + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    QProcess maker;
+    maker.setStandardOutputFile(QProcess::nullDevice());
+    maker.start(QStringLiteral(BRINDLO_MAKE_CHECKOUT_REPORT),
+                {QStringLiteral("1000000"), QString::fromStdString(path)});
+    ASSERT_TRUE(maker.waitForFinished(-1)) << maker.errorString().toStdString();
+    ASSERT_EQ(maker.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(maker.exitCode(), 0);
     const ChildEnd end = inLimitedChild([&] {
         auto book = loadWorkbookFile(path);
         return cellsRead(*book) + ", " + std::to_string(book->memoryBytes() >> 20) + " MB held, within " +
