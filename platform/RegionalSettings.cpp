@@ -82,12 +82,16 @@ static RegionalSettings fromWindows() {
 }
 #endif
 
-const RegionalSettings& systemRegionalSettings() {
+RegionalSettings readSystemRegionalSettings() {
 #ifdef _WIN32
-    static const RegionalSettings settings = fromWindows();
+    return fromWindows();
 #else
-    static const RegionalSettings settings = fromQLocale(QLocale::system());
+    return fromQLocale(QLocale::system());
 #endif
+}
+
+const RegionalSettings& systemRegionalSettings() {
+    static const RegionalSettings settings = readSystemRegionalSettings();
     return settings;
 }
 

@@ -21,6 +21,9 @@ struct RegionalSettings {
 // The settings of the system locale, read once per process and then kept.
 const RegionalSettings& systemRegionalSettings();
 
+// The same, read afresh (on Windows, the user's own settings from the Control Panel).
+RegionalSettings readSystemRegionalSettings();
+
 // The settings of a named locale ("ro_RO", "en_US", "C"); for tests and tools.
 RegionalSettings regionalSettingsForLocale(const std::string& localeName);
 
