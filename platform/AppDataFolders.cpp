@@ -10,6 +10,15 @@
 
 namespace brindlo::platform {
 
+namespace {
+QString g_roamingOverride, g_publicOverride;
+} // namespace
+
+void overrideAppDataFolders(const QString& roaming, const QString& publicFolder) {
+    g_roamingOverride = roaming;
+    g_publicOverride = publicFolder;
+}
+
 #ifdef _WIN32
 static QString knownFolder(int csidl) {
     wchar_t path[MAX_PATH];
@@ -20,6 +29,8 @@ static QString knownFolder(int csidl) {
 #endif
 
 QString roamingAppDataFolder() {
+    if (!g_roamingOverride.isEmpty())
+        return g_roamingOverride;
 #ifdef _WIN32
     return knownFolder(CSIDL_APPDATA);
 #else
@@ -34,6 +45,8 @@ QString roamingAppDataFolder() {
 }
 
 QString publicAppDataFolder() {
+    if (!g_publicOverride.isEmpty())
+        return g_publicOverride;
 #ifdef _WIN32
     return knownFolder(CSIDL_COMMON_APPDATA);
 #else

@@ -12,6 +12,10 @@ QString roamingAppDataFolder();
 // Asked afresh at every call; empty when it cannot be determined.
 QString publicAppDataFolder();
 
+// For tests: folders that stand for the two above in this process (on Windows a test process's own
+// profile, as a fresh HOME is on Linux); empty: the real ones again. Set before any thread asks.
+void overrideAppDataFolders(const QString& roaming, const QString& publicFolder);
+
 // `folder` joined with `fileName`, with a separator between them unless the folder already ends
 // with one; the file name alone when the folder is empty.
 QString joinFolderAndFile(const QString& folder, const QString& fileName);

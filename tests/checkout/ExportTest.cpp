@@ -55,6 +55,15 @@ namespace {
 const platform::RegionalSettings kRomanian = platform::regionalSettingsForLocale("ro_RO");
 const platform::RegionalSettings kAmerican = platform::regionalSettingsForLocale("en_US");
 
+// The system's words for a folder that does not exist (Linux: "No such file or directory").
+QString missingFolderReason() {
+#ifdef _WIN32
+    return qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
+    return qt_error_string(ENOENT);
+#endif
+}
+
 QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
@@ -369,14 +378,9 @@ TEST_F(GridExport, TextsBeyondACellKeepTheirBeginning) {
 TEST_F(GridExport, FailedWriteLeavesNoFileAndTheOldOneIntact) {
     // A folder that does not exist: the error names the file and the system's reason.
     const QString missing = path(QStringLiteral("nu/exista.xlsx"));
-#ifdef _WIN32
-    const int pathNotFound = ERROR_PATH_NOT_FOUND;
-#else
-    const int pathNotFound = ENOENT;
-#endif
     EXPECT_EQ(test::messageOf([&] { writeGridWorkbook(m_grid, missing, kRomanian); }),
               QStringLiteral("Cannot create the file \"%1\": %2")
-                  .arg(QDir::toNativeSeparators(missing), qt_error_string(pathNotFound)));
+                  .arg(QDir::toNativeSeparators(missing), missingFolderReason()));
 
 #ifdef __unix__
     // The disk fills while the rows are written: the file that was there stays as it was and no
@@ -425,7 +429,11 @@ class ExportCommand : public GridExport {
 protected:
     void SetUp() override {
         GridExport::SetUp();
-        platform::setShellOpenHandler([this](const QString& p) { m_opened.append(p); });
+        // The shell is handed the system's form of the path (backslashes on Windows); kept in Qt's.
+        platform::setShellOpenHandler([this](const QString& p) {
+            EXPECT_EQ(p, QDir::toNativeSeparators(p));
+            m_opened.append(QDir::fromNativeSeparators(p));
+        });
     }
     void TearDown() override { platform::setShellOpenHandler({}); }
     void press(int recordCount, const platform::RegionalSettings& settings = kRomanian) {
@@ -459,7 +467,7 @@ TEST_F(ExportCommand, AcceptedNameIsWrittenAndOpened) {
     m_answers.queueSaveFileName(proposed);
     press(5);
     EXPECT_TRUE(m_answers.shown.isEmpty());
-    EXPECT_EQ(m_opened, QStringList{proposed});
+    EXPECT_EQ(m_opened, QStringList{QDir::fromNativeSeparators(proposed)});
     EXPECT_EQ(readBack(proposed).size(), 6);
 
     // A name typed without its extension gets ".xlsx"; the file written is the one opened.
@@ -528,8 +536,11 @@ TEST_F(ExportCommand, SlashesOfTheDateNeedTheirFolders) {
     m_answers.queueSaveFileName(proposed);
     press(5, kAmerican);
     ASSERT_EQ(m_answers.shown.size(), 1);
-    EXPECT_EQ(m_answers.shown[0].text,
-              QStringLiteral("Cannot create the file \"%1\": No such file or directory.").arg(proposed));
+    QString expected = QStringLiteral("Cannot create the file \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(proposed), missingFolderReason());
+    if (!expected.endsWith(u'.'))
+        expected += u'.';
+    EXPECT_EQ(m_answers.shown[0].text, expected);
     EXPECT_TRUE(m_opened.isEmpty());
 }
 

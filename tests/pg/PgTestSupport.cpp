@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include "tests/support/Sockets.h"
 
@@ -58,20 +57,35 @@ bool sslInUse(pg::Connection& connection) {
            QStringLiteral("t");
 }
 
+// A certificate authority of its own (self-signed, valid until 2126) that signed nothing the test
+// server shows. Only its certificate is kept: no test signs with it.
+const char* const kOtherAuthority =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIDFzCCAf+gAwIBAgIUcDdadxXAIcZC3jHh3ZEbQhFQb9AwDQYJKoZIhvcNAQEL\n"
+    "BQAwGjEYMBYGA1UEAwwPQWx0YSBhdXRvcml0YXRlMCAXDTI2MTIxMzEwMjkyMVoY\n"
+    "DzIxMjYxMTE5MTAyOTIxWjAaMRgwFgYDVQQDDA9BbHRhIGF1dG9yaXRhdGUwggEi\n"
+    "MA0GCSqGSIb3DQEBAQUAA4IBDwAwggEKAoIBAQDgD6e8O4XVx4ZOd5l09Pf1uavb\n"
+    "A1nGLDbu4AtMc8rS4FXgvrTAUNRZ9gfgN5RrHARWAMngUfN1v1tqIt44B7fJLdZN\n"
+    "WBI4xqJZJmsoK1bZxjmp/hBfotwuDlmnTsPdr2QkWycmq5zLCEm2ZpTepSywKvdx\n"
+    "DjimE54HEetth8fyQfGszq4AKiiTa7lcwoZnojQxcTekeNSAdEAw9xDhqW1RJN86\n"
+    "YtMTPL7F2O9eAxu7mseypF1i9mAGz6xORuxA56GP+h+xvluDB6an5nAxgCWgvQda\n"
+    "KlTvuhaHfxltdblOUOen5ueXdOVe0eMde48nnnjy4/o4R8QJ4mmeVyjdl9JpAgMB\n"
+    "AAGjUzBRMB0GA1UdDgQWBBT8Hg7f2C2DTVOkpB9H7nNm+u4PzTAfBgNVHSMEGDAW\n"
+    "gBT8Hg7f2C2DTVOkpB9H7nNm+u4PzTAPBgNVHRMBAf8EBTADAQH/MA0GCSqGSIb3\n"
+    "DQEBCwUAA4IBAQAaW/vmn3tDl0LX6ZrciCP1Qz2+7LSU2SzZetnIhldo3+64hb7T\n"
+    "oFB6zlVIe3Dye/4XOunSZ+pqpD225Lj48aZq75uSijrmHBOIjOK/a2rlGl8uzq2p\n"
+    "iWXLpYKhmC5l5mDLnX2edCyr4sb1EWu5gXipGdl6soaEaPWn2HS1eMWT5R+yVR0B\n"
+    "mLnQ2rGiFdOrAJvHxG0oaTN5BquQS5tDHBNo+xgWAIjn40nV/iePwQH0WBi/ae7t\n"
+    "5azPXLVF4FxPfCro4LqLsiCgdkS2ExHAagrMctpsdHdcd0lDt6GjmZVn2lJiZAJg\n"
+    "VMx26khKMJzlA+cEXn4J93gEvzX/BnxnV1wt\n"
+    "-----END CERTIFICATE-----\n";
+
 QString otherAuthority(const QString& folder) {
     QDir().mkpath(folder);
     const QString certificate = folder + QStringLiteral("/other-ca.crt");
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Alta autoritate"),
-                   QStringLiteral("-keyout"), folder + QStringLiteral("/other-ca.key"),
-                   QStringLiteral("-out"), certificate});
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0)
-        throw std::runtime_error("openssl could not make a certificate authority: " +
-                                 openssl.readAllStandardError().toStdString());
+    QFile file(certificate);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kOtherAuthority) < 0)
+        throw std::runtime_error("cannot write " + certificate.toStdString());
     return certificate;
 }
 

@@ -99,6 +99,13 @@ TEST(AppDataFolders, JoinAddsOneSeparatorAtMost) {
 #ifdef _WIN32
 TEST(AppDataFolders, AreTheKnownFoldersOfTheWindowsProfile) {
     // SHGetFolderPath's answers: the user's roaming folder and the all-users one, both there already.
+    // (The test programs' main stands folders of their own for them; not here.)
+    const QString ownRoaming = roamingAppDataFolder(), ownPublic = publicAppDataFolder();
+    overrideAppDataFolders({}, {});
+    struct Restore {
+        QString roaming, common;
+        ~Restore() { overrideAppDataFolders(roaming, common); }
+    } restore{ownRoaming, ownPublic};
     const QString roaming = roamingAppDataFolder();
     EXPECT_TRUE(roaming.endsWith(QStringLiteral("\\AppData\\Roaming"), Qt::CaseInsensitive)) << roaming.toStdString();
     EXPECT_TRUE(QFileInfo(roaming).isDir()) << roaming.toStdString();

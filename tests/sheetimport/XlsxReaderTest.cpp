@@ -635,7 +635,13 @@ TEST(WorkbookFile, ReadsByContentWhateverTheExtension) {
     } catch (const ReadError& e) {
         std::string message = e.what();
         EXPECT_NE(message.find("missing.xlsx"), std::string::npos) << message;
+#ifdef _WIN32 // the system's words: "The system cannot find the file specified" (Wine: "File not found")
+        EXPECT_TRUE(message.find("cannot find the file") != std::string::npos ||
+                    message.find("File not found") != std::string::npos)
+            << message;
+#else
         EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+#endif
     }
     fs::remove_all(dir);
 }

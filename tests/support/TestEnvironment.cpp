@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/support/Wine.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -25,7 +27,11 @@ std::optional<TestServer> testServer() {
     if (!host || !port || !password || !*host || !*port)
         return std::nullopt;
     const char* rootCert = std::getenv("BRINDLO_TEST_PGSSLROOTCERT");
-    return TestServer{host, std::atoi(port), password, rootCert ? rootCert : ""};
+    std::string rootCertPath = rootCert ? rootCert : "";
+    // Under Wine the harness, a Linux script, names a Linux file: Windows reaches it through Z:.
+    if (runningUnderWine() && rootCertPath.size() > 1 && rootCertPath.front() == '/')
+        rootCertPath = "Z:" + rootCertPath;
+    return TestServer{host, std::atoi(port), password, rootCertPath};
 }
 
 std::string testConfigText(const TestServer& server, int port,

@@ -2,6 +2,10 @@
 // (BRINDLO_TEST_CORE_ONLY) a QCoreApplication.
 #include "tests/support/TestEnvironment.h"
 
+#if defined(_WIN32) && !defined(BRINDLO_TEST_CORE_ONLY)
+#include "platform/AppDataFolders.h"
+#endif
+
 #ifdef BRINDLO_TEST_CORE_ONLY
 #include <QCoreApplication>
 #else
@@ -46,9 +50,8 @@ void setVariable(const char* name, const std::filesystem::path& value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A fresh home for this process, so that nothing a test writes reaches the real user's folders.
-    // (On Windows the application-data folders are the known folders of the Windows profile, which
-    // scripts/windows-test keeps in a Wine prefix of its own.)
+    // A fresh home for this process, so that nothing a test writes reaches the real user's folders,
+    // nor what one test program leaves (a grid's saved layout) the next.
     const std::filesystem::path home = freshFolder();
     if (home.empty())
         return 2;
@@ -62,6 +65,13 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     brindlo::test::setPrivateHome(home.generic_string());
+#if defined(_WIN32) && !defined(BRINDLO_TEST_CORE_ONLY)
+    // Windows keeps them in the known folders of the profile, which the variables above do not move.
+    for (const char* sub : {"roaming", "public"})
+        std::filesystem::create_directories(home / sub);
+    brindlo::platform::overrideAppDataFolders(QString::fromStdWString((home / "roaming").wstring()),
+                                              QString::fromStdWString((home / "public").wstring()));
+#endif
 
 #ifdef BRINDLO_TEST_CORE_ONLY
     QCoreApplication app(argc, argv);

@@ -71,7 +71,13 @@ TEST(GridOrder, EmptyAndNullColumnsSort) {
         {{}, {}},
         {{nullptr, nullptr}, {0, 1}},
         {{"", nullptr, ""}, {1, 0, 2}},
+#ifdef _WIN32
+        // Windows' collation (CompareStringEx, as Wine 8 has it) weighs a control character: after "".
+        {{"\x01", "", "a"}, {1, 0, 2}}};
+#else
+        // ICU gives a control character no weight: "\x01" ranks with "", in the table's order.
         {{"\x01", "", "a"}, {0, 1, 2}}};
+#endif
     for (const auto& [texts, expected] : cases) {
         Names names(texts, "ro_RO");
         names.view.setSort(0, Qt::AscendingOrder);

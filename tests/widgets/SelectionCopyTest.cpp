@@ -33,6 +33,7 @@ struct Fixture {
             table.column(2).appendText(kind);
         }
         grid.setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
+        grid.setSortLocale(QLocale(QLocale::Romanian, QLocale::Romania)); // Ș between S and T
         grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 100, ui::DisplayFormat::Text},
                          {QStringLiteral("amount"), QStringLiteral("Suma"), 90, ui::DisplayFormat::Amount},
                          {QStringLiteral("kind"), QStringLiteral("Tip"), 40, ui::DisplayFormat::Text}});
