@@ -3,7 +3,31 @@
 #include <QEventLoop>
 #include <QThread>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace brindlo::work {
+
+namespace {
+
+// A blocking queued call orders what the worker did before it, the step on the GUI thread and what the
+// worker does after it; Qt does that with locks of its own, which ThreadSanitizer cannot see in a Qt
+// not built with it. In a build with ThreadSanitizer (BRINDLO_TSAN) the hand-over is told to it, so
+// that it checks the two threads' own accesses rather than report all that crosses in a step.
+void handOver([[maybe_unused]] void* token) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(token);
+#endif
+}
+void takeOver([[maybe_unused]] void* token) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(token);
+#endif
+}
+
+} // namespace
 
 void runHere(const std::function<void(Job&)>& body) {
     Job job([](const std::function<void()>& step) { step(); });
@@ -36,16 +60,20 @@ void CommandRunner::start(std::function<void(Job&)> body, std::function<void(std
     m_error = nullptr;
     m_job = std::make_unique<Job>([this](const std::function<void()>& step) {
         std::exception_ptr error;
+        handOver(&error);
         QMetaObject::invokeMethod(
             this,
             [&] {
+                takeOver(&error);
                 try {
                     step();
                 } catch (...) {
                     error = std::current_exception();
                 }
+                handOver(&error);
             },
             Qt::BlockingQueuedConnection);
+        takeOver(&error);
         if (error)
             std::rethrow_exception(error);
     });

@@ -17,7 +17,8 @@ using namespace brindlo::ui;
 TEST(Navigator, EachButtonAsksForItsMoveAndTheInfoIsShown) {
     Navigator navigator(nullptr);
     std::vector<Navigator::Move> moves;
-    navigator.moved = [&](Navigator::Move m) { moves.push_back(m); };
+    QObject::connect(&navigator, &Navigator::moved, &navigator,
+                     [&](Navigator::Move m) { moves.push_back(m); });
     for (const char* name : {"last", "prior", "next", "first"})
         QTest::mouseClick(navigator.findChild<QToolButton*>(QString::fromLatin1(name)), Qt::LeftButton);
     EXPECT_EQ(moves, (std::vector{Navigator::Move::Last, Navigator::Move::Prior, Navigator::Move::Next,
@@ -32,7 +33,7 @@ TEST(FilterBox, ShowsTheConditionsWhileThereAreAnyAndItsButtonClearsThem) {
     auto* box = new FilterBox(&parent);
     parent.show();
     int cleared = 0;
-    box->cleared = [&] { ++cleared; };
+    QObject::connect(box, &FilterBox::cleared, box, [&] { ++cleared; });
     EXPECT_FALSE(box->isVisible());
     box->setConditions(
         {{QStringLiteral("Name"), QStringLiteral("ap")}, {QStringLiteral("Kind"), QStringLiteral("B")}});
@@ -51,17 +52,16 @@ TEST(GroupByBox, GrowsWithItsLevelsAndOffersExpandAndCollapseOnlyWhenGrouped) {
     GridLook look;
     QWidget parent;
     auto* box = new GroupByBox(&parent, look);
-    box->captionOf = [](int column) { return QStringLiteral("Column %1").arg(column); };
     parent.show();
     auto* expand = box->findChild<QToolButton*>(QStringLiteral("expandAll"));
     auto* collapse = box->findChild<QToolButton*>(QStringLiteral("collapseAll"));
     EXPECT_FALSE(expand->isVisible());
     const int flat = box->sizeHint().height();
-    box->setGrouping({2, 0});
+    box->setGrouping({2, 0}, {QStringLiteral("Column 2"), QStringLiteral("Column 0")});
     EXPECT_TRUE(expand->isVisible());
     EXPECT_GT(box->sizeHint().height(), flat);
     std::vector<bool> asked;
-    box->expandAll = [&](bool e) { asked.push_back(e); };
+    QObject::connect(box, &GroupByBox::expandAll, box, [&](bool e) { asked.push_back(e); });
     QTest::mouseClick(expand, Qt::LeftButton);
     QTest::mouseClick(collapse, Qt::LeftButton);
     EXPECT_EQ(asked, (std::vector{true, false}));
@@ -79,7 +79,8 @@ TEST(ColumnHeader, OneFilterCellPerColumnPlacedUnderItsSectionReportingWhatIsTyp
         header->resizeSection(c, 80);
     parent.show();
     std::vector<std::pair<int, QString>> typed;
-    header->typed = [&](int column, const QString& text) { typed.emplace_back(column, text); };
+    QObject::connect(header, &ColumnHeader::typed, header,
+                     [&](int column, const QString& text) { typed.emplace_back(column, text); });
     QTest::keyClicks(header->editor(1), QStringLiteral("ab"));
     EXPECT_EQ(typed,
               (std::vector<std::pair<int, QString>>{{1, QStringLiteral("a")}, {1, QStringLiteral("ab")}}));

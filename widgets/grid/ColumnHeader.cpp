@@ -23,8 +23,8 @@ ColumnHeader::ColumnHeader(QWidget* parent, const GridLook& look)
     setMinimumSectionSize(16);
     viewport()->setAcceptDrops(true);
     connect(this, &QHeaderView::sectionClicked, this, [this](int logical) {
-        if (!m_suppressClick && clicked)
-            clicked(logical);
+        if (!m_suppressClick)
+            emit clickedToSort(logical);
     });
     connect(this, &QHeaderView::sectionResized, this, [this] { placeEditors(); });
     connect(this, &QHeaderView::sectionMoved, this, [this] { placeEditors(); });
@@ -52,8 +52,7 @@ void ColumnHeader::setColumnCount(int count) {
         button->setToolTip(DataGrid::tr("The values of this column, to pick from"));
         connect(button, &QToolButton::clicked, this, [this, i, button] {
             button->setChecked(button->property("filtered").toBool()); // pressed while filtered
-            if (valueListRequested)
-                valueListRequested(i, button->mapToGlobal(QPoint(0, button->height())));
+            emit valueListRequested(i, button->mapToGlobal(QPoint(0, button->height())));
         });
         m_listButtons.append(button);
 
@@ -62,15 +61,20 @@ void ColumnHeader::setColumnCount(int count) {
         editor->setFrame(false);
         editor->setClearButtonEnabled(false);
         editor->setToolTip(filterHelp());
-        connect(editor, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            if (typed)
-                typed(i, text);
-        });
+        connect(editor, &QLineEdit::textEdited, this,
+                [this, i](const QString& text) { emit typed(i, text); });
         editor->installEventFilter(this);
         m_editors.append(editor);
     }
     applyLook();
     placeEditors();
+}
+
+void ColumnHeader::setSortKeys(const QList<SortKey>& keys) {
+    if (keys == m_sortKeys)
+        return;
+    m_sortKeys = keys;
+    viewport()->update();
 }
 
 void ColumnHeader::setEditorText(int logical, const QString& text) {
@@ -166,7 +170,7 @@ void ColumnHeader::paintSection(QPainter* p, const QRect& rect, int logical) con
     int textRight = caption.right() - 4;
     if (rect.width() >= 3 * kListButtonWidth)
         textRight -= kListButtonWidth + 2; // the value list button
-    const QList<SortKey> keys = sortKeys ? sortKeys() : QList<SortKey>();
+    const QList<SortKey>& keys = m_sortKeys;
     const auto key = std::find_if(keys.begin(), keys.end(),
                                   [logical](const SortKey& k) { return k.gridColumn == logical; });
     if (key != keys.end()) {
@@ -250,15 +254,14 @@ void ColumnHeader::dragMoveEvent(QDragMoveEvent* event) {
 
 void ColumnHeader::dropEvent(QDropEvent* event) {
     const int column = columnOfMime(event->mimeData());
-    if (column < 0 || !droppedBack)
+    if (column < 0)
         return;
     const int at = visualIndexAt(event->position().toPoint().x());
     event->acceptProposedAction();
-    droppedBack(column, at < 0 ? count() - 1 : at);
+    emit droppedBack(column, at < 0 ? count() - 1 : at);
 }
 void ColumnHeader::contextMenuEvent(QContextMenuEvent* event) {
-    if (menuRequested)
-        menuRequested(logicalIndexAt(event->pos()), event->globalPos());
+    emit menuRequested(logicalIndexAt(event->pos()), event->globalPos());
     event->accept();
 }
 
@@ -272,13 +275,11 @@ bool ColumnHeader::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !m_editors[column]->text().isEmpty()) {
             m_editors[column]->clear();
-            if (typed)
-                typed(column, QString());
+            emit typed(column, QString());
             return true;
         }
-        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            leftFilterRow) {
-            leftFilterRow();
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            emit leftFilterRow();
             return true;
         }
     }

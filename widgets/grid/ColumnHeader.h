@@ -2,13 +2,12 @@
 // The column headers of the data grid with the filter row under them: a header click sorts, text typed
 // into a filter cell filters. A header dragged up out of the header row is offered to the group-by box;
 // a column dropped here from the group-by box is ungrouped.
-#include "widgets/grid/DataGrid.h"
+#include "gridengine/GridTypes.h"
 #include "widgets/grid/GridLook.h"
 
 #include <QHeaderView>
 #include <QList>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -17,19 +16,12 @@ class QToolButton;
 namespace brindlo::ui {
 
 class ColumnHeader : public QHeaderView {
+    Q_OBJECT
 public:
-    std::function<void(int)> clicked; // a header click (sorting; the keyboard modifiers say how)
-    std::function<void(int, const QString&)> typed;        // text typed into a filter cell
-    std::function<void(int, int)> droppedBack;             // a grouped column dropped at a visual index
-    std::function<void(int, const QPoint&)> menuRequested; // the context menu of a header (-1: none)
-    std::function<void()> leftFilterRow;                   // Down or Enter in a filter cell
-    std::function<QList<SortKey>()> sortKeys; // each sorted column shows its direction, and its place
-                                              // when there are several
-    // The value list button of a header: the column, and where the list opens (global, under the
-    // button).
-    std::function<void(int, const QPoint&)> valueListRequested;
-
     ColumnHeader(QWidget* parent, const GridLook& look);
+
+    // The grid's sort: each sorted column shows its direction, and its place when there are several.
+    void setSortKeys(const QList<SortKey>& keys);
 
     void setColumnCount(int count);
     QLineEdit* editor(int logical) const { return m_editors.value(logical); }
@@ -60,8 +52,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override; // the filter cells' keys
 
+signals:
+    void clickedToSort(int column);              // a header click (sorting; the keyboard modifiers say how)
+    void typed(int column, const QString& text); // text typed into a filter cell
+    void droppedBack(int column, int visual);    // a grouped column dropped at a visual index
+    void menuRequested(int column, const QPoint& at); // the context menu of a header (-1: none)
+    void leftFilterRow();                             // Down or Enter in a filter cell
+    // The value list button of a header: the column, and where the list opens (global, under the
+    // button).
+    void valueListRequested(int column, const QPoint& at);
+
 private:
     const GridLook& m_look;
+    QList<SortKey> m_sortKeys;
     QList<QLineEdit*> m_editors;
     QList<QToolButton*> m_listButtons;
     std::vector<std::uint8_t> m_bad, m_summary; // per filter cell

@@ -25,82 +25,74 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    d->groupBox = new GroupByBox(this, d->look);
-    d->groupBox->captionOf = [this](int column) { return d->view.caption(column); };
-    d->groupBox->dropped = [this](int column, int level) { d->groupAt(column, level); };
-    d->groupBox->draggedAway = [this](int column) { d->ungroupTo(column, -1); };
-    d->groupBox->clicked = [this](int column) { d->sortByClick(column); };
-    d->groupBox->expandAll = [this](bool expand) { expand ? expandAll() : collapseAll(); };
     layout->addWidget(d->groupBox);
+    layout->addWidget(d->table, 1);
+    layout->addWidget(d->footer);
+    layout->addWidget(d->filterBox);
+    layout->addWidget(d->navigator);
 
-    d->table = new RowTable(this);
-    d->table->setObjectName(QStringLiteral("rows"));
-    d->model = new GridModel(d->view, this);
-    d->header = new ColumnHeader(d->table, d->look);
+    RowTable* table = d->table;
+    table->setObjectName(QStringLiteral("rows"));
     d->header->setObjectName(QStringLiteral("headers"));
-    d->indicator = new IndicatorHeader(d->table, d->look);
-    d->table->setHorizontalHeader(d->header);
-    d->table->setVerticalHeader(d->indicator);
-    d->table->setModel(d->model);
-    d->table->setItemDelegate(new CellDelegate(d->table, d->look));
-    d->table->setShowGrid(false);
-    d->table->setWordWrap(false);
-    d->table->setCornerButtonEnabled(false);
-    d->table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    d->table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    d->table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    d->table->copy = [this] { copySelection(); };
-    d->table->upFromTop = [this](int column) { focusFilterRow(column); };
-    d->table->searchKey = [this](QKeyEvent* event) { return d->searchKey(event); };
-    d->table->focusLost = [this] { d->endSearch(); };
-    auto* cells = static_cast<CellDelegate*>(d->table->itemDelegate());
-    cells->searchMatch = [this](const QModelIndex& index, const QString& shown) {
-        return d->searchColumn == index.column() && index.row() == d->table->currentIndex().row()
-                   ? matchedPrefixLength(shown, d->searchText)
-                   : 0;
-    };
-    cells->previewText = [this](const QModelIndex& index) { return previewText(index.row()); };
-    connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->applyPreview(); });
-    d->header->leftFilterRow = [this] { d->table->setFocus(Qt::OtherFocusReason); };
+    table->setHorizontalHeader(d->header);
+    table->setVerticalHeader(d->indicator);
+    table->setModel(d->model);
+    table->setItemDelegate(new CellDelegate(table, d->look, &d->search, &d->preview));
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setCornerButtonEnabled(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setSearch(&d->search);
+    d->footer->hide();
+
+    // What the children ask of the grid.
+    connect(d->groupBox, &GroupByBox::dropped, this,
+            [this](int column, int level) { d->groupAt(column, level); });
+    connect(d->groupBox, &GroupByBox::draggedAway, this, [this](int column) { d->ungroupTo(column, -1); });
+    connect(d->groupBox, &GroupByBox::clicked, this, [this](int column) { d->sortByClick(column); });
+    connect(d->groupBox, &GroupByBox::expandAll, this,
+            [this](bool expand) { expand ? expandAll() : collapseAll(); });
+
+    connect(table, &RowTable::copyRequested, this, &DataGrid::copySelection);
+    connect(table, &RowTable::upFromTop, this, &DataGrid::focusFilterRow);
+    connect(table, &RowTable::focusLost, this, [this] { d->search.end(); });
+    connect(table, &RowTable::expandRequested, this, &DataGrid::setGroupExpanded);
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->preview.apply(); });
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.row() != previous.row())
+                    d->table->viewport()->update();
+                if (!d->search.moving)
+                    d->search.end();
+                if (!d->focus.updating)
+                    d->afterChange();
+            });
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, [this] { focusFilterRow(d->table->currentIndex().column()); });
-    d->table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    d->table->expand = [this](int row, bool expanded) { setGroupExpanded(row, expanded); };
-    layout->addWidget(d->table, 1);
-    d->footer = new GridFooter(this);
-    d->footer->hide();
-    layout->addWidget(d->footer);
-    d->header->clicked = [this](int column) { d->sortByClick(column); };
-    d->header->typed = [this](int column, const QString& text) { setFilterText(column, text); };
-    d->header->droppedBack = [this](int column, int visual) { d->ungroupTo(column, visual); };
+
+    connect(d->header, &ColumnHeader::leftFilterRow, this,
+            [this] { d->table->setFocus(Qt::OtherFocusReason); });
+    connect(d->header, &ColumnHeader::clickedToSort, this, [this](int column) { d->sortByClick(column); });
+    connect(d->header, &ColumnHeader::typed, this, &DataGrid::setFilterText);
+    connect(d->header, &ColumnHeader::droppedBack, this,
+            [this](int column, int visual) { d->ungroupTo(column, visual); });
     connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && static_cast<std::size_t>(logical) < d->widths.size())
             d->widths[static_cast<std::size_t>(logical)] = size;
     });
-    d->header->menuRequested = [this](int column, const QPoint& globalPos) {
+    connect(d->header, &ColumnHeader::menuRequested, this, [this](int column, const QPoint& globalPos) {
         HeaderMenu menu(this, column, this);
         menu.exec(globalPos);
-    };
-    d->header->sortKeys = [this] { return d->view.sortKeys(); };
-    d->header->valueListRequested = [this](int column, const QPoint& at) { d->openValueList(column, at); };
-    connect(d->table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (current.row() != previous.row())
-                    d->table->viewport()->update();
-                if (!d->searchMoving)
-                    d->endSearch();
-                if (!d->updating)
-                    d->afterChange();
-            });
+    });
+    connect(d->header, &ColumnHeader::valueListRequested, this,
+            [this](int column, const QPoint& at) { d->openValueList(column, at); });
 
-    d->filterBox = new FilterBox(this);
-    d->filterBox->cleared = [this] { clearFilters(); };
-    layout->addWidget(d->filterBox);
-
-    d->navigator = new Navigator(this);
-    d->navigator->moved = [this](Navigator::Move move) {
+    connect(d->filterBox, &FilterBox::cleared, this, &DataGrid::clearFilters);
+    connect(d->navigator, &Navigator::moved, this, [this](Navigator::Move move) {
         switch (move) {
         case Navigator::Move::First:
             return firstRecord();
@@ -111,8 +103,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
         case Navigator::Move::Last:
             return lastRecord();
         }
-    };
-    layout->addWidget(d->navigator);
+    });
 
     d->applyLook();
     d->afterChange();
@@ -139,12 +130,12 @@ void DataGrid::setTable(const pg::ColumnTable* table) {
     requireGuiThread(this, __func__);
     if (d->currentPopup)
         d->currentPopup->close();
-    d->updating = true;
+    d->focus.updating = true;
     d->model->change([&](GridView& view) { view.setTable(table); });
-    d->updating = false;
-    d->focusRow(0, -1);
-    d->lastEmitted = focusedRecord();
-    emit focusedRecordChanged(d->lastEmitted);
+    d->focus.updating = false;
+    d->focus.focusRow(0, -1);
+    d->focus.announced = focusedRecord();
+    emit focusedRecordChanged(d->focus.announced);
     d->afterChange();
 }
 
@@ -185,8 +176,8 @@ void DataGrid::reloadWith(GridView* prepared) {
 
     if (d->currentPopup) // its lines are rows of the table as it was
         d->currentPopup->close();
-    d->endSearch();
-    d->updating = true;
+    d->search.end();
+    d->focus.updating = true;
     d->model->change([prepared](GridView& view) {
         if (!prepared || !view.adoptReload(*prepared))
             view.reload();
@@ -194,12 +185,12 @@ void DataGrid::reloadWith(GridView* prepared) {
     const PlaceKeeper::Found found = d->place.find(d->view);
     int target = -1;
     if (found.record >= 0)
-        target = found.groupLevel >= 0
-                     ? d->groupRowOf(d->view.viewIndexOfRecord(found.record), found.record, found.groupLevel)
-                     : d->revealRecord(found.record);
+        target = found.groupLevel >= 0 ? d->focus.groupRowOf(d->view.viewIndexOfRecord(found.record),
+                                                             found.record, found.groupLevel)
+                                       : d->focus.revealRecord(found.record);
     else if (d->view.size() > 0)
         target = std::min(found.viewRow, d->view.size() - 1);
-    d->focusRow(target, column, false);
+    d->focus.focusRow(target, column, false);
     if (d->table->isVisible() && target >= 0) {
         d->table->layoutNow();
         const int top = focusInSight ? target - (oldFocus - oldTop) : oldTop;
@@ -209,9 +200,9 @@ void DataGrid::reloadWith(GridView* prepared) {
         d->table->scrollTo(d->table->currentIndex()); // the focused row in sight in any case
         d->table->horizontalScrollBar()->setValue(scrolledAside);
     }
-    d->updating = false;
-    d->lastEmitted = focusedRecord();
-    emit focusedRecordChanged(d->lastEmitted);
+    d->focus.updating = false;
+    d->focus.announced = focusedRecord();
+    emit focusedRecordChanged(d->focus.announced);
     d->afterChange();
 }
 
@@ -224,11 +215,7 @@ bool DataGrid::setFocusedRecord(int record) {
     requireGuiThread(this, __func__);
     if (d->view.viewIndexOfRecord(record) < 0)
         return false;
-    const int column = d->table->currentIndex().column();
-    d->updating = true;
-    const int row = d->revealRecord(record);
-    d->updating = false;
-    d->focusRow(row, column);
+    d->focus.focusRecord(record, d->table->currentIndex().column());
     d->afterChange();
     return true;
 }
@@ -426,7 +413,7 @@ int DataGrid::focusedViewRow() const {
 
 void DataGrid::setFocusedViewRow(int index) {
     requireGuiThread(this, __func__);
-    d->focusRow(index, d->table->currentIndex().column());
+    d->focus.focusRow(index, d->table->currentIndex().column());
 }
 
 void DataGrid::setGroupExpanded(int index, bool expanded) {

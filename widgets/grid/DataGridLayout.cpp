@@ -1,13 +1,15 @@
 // The grid's columns and their layout: which show, in which order, how wide; the group-by box.
 #include "widgets/grid/DataGridPrivate.h"
 
+#include "widgets/grid/ColumnFit.h"
+
 namespace brindlo::ui {
 
 void DataGrid::setColumns(QList<GridColumn> columns) {
     requireGuiThread(this, __func__);
-    d->updating = true;
+    d->focus.updating = true;
     d->model->change([&](GridView& view) { view.setColumns(columns); });
-    d->updating = false;
+    d->focus.updating = false;
     d->header->setColumnCount(static_cast<int>(columns.size()));
     d->hidden.assign(static_cast<std::size_t>(columns.size()), false);
     d->widths.clear();
@@ -19,7 +21,7 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
     }
     d->showGrouping();
     d->showFilter();
-    d->focusRow(0, -1);
+    d->focus.focusRow(0, -1);
     d->afterChange();
 }
 
@@ -35,7 +37,7 @@ void DataGrid::setColumnHidden(int gridColumn, bool hidden) {
     d->showGrouping();
     const QModelIndex current = d->table->currentIndex();
     if (current.isValid() && d->header->isSectionHidden(current.column()))
-        d->focusRow(current.row(), -1);
+        d->focus.focusRow(current.row(), -1);
 }
 
 bool DataGrid::isColumnHidden(int gridColumn) const {
@@ -75,7 +77,8 @@ void DataGrid::setVisualOrder(const QList<int>& order) {
 void DataGrid::bestFit(int gridColumn) {
     requireGuiThread(this, __func__);
     if (gridColumn >= 0 && gridColumn < d->view.columnCount())
-        setColumnWidth(gridColumn, d->fitWidth(gridColumn));
+        setColumnWidth(gridColumn,
+                       fitColumnWidth(d->view, gridColumn, d->look.headerFont, d->look.contentFont));
 }
 
 void DataGrid::bestFitAll() {

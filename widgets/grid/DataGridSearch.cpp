@@ -1,11 +1,11 @@
-// Incremental search in the grid's rows: typed text, F3 and Shift+F3.
+// Incremental search in the grid's rows: typed text, F3 and Shift+F3 (the keys: RowSearch).
 #include "widgets/grid/DataGridPrivate.h"
 
 namespace brindlo::ui {
 
 bool DataGrid::incrementalSearch(const QString& text) {
     if (text.isEmpty()) {
-        d->endSearch();
+        d->search.end();
         return true;
     }
     const QModelIndex current = d->table->currentIndex();
@@ -15,34 +15,33 @@ bool DataGrid::incrementalSearch(const QString& text) {
     const int found = d->view.findPrefix(column, text, std::max(from, 0), true, true);
     if (found < 0)
         return false;
-    d->searchText = text;
-    d->searchColumn = column;
+    d->search.set(text, column);
     d->focusFoundRow(found, column);
     d->table->viewport()->update();
     return true;
 }
 
 bool DataGrid::findNextMatch(bool backwards) {
-    if (d->searchColumn < 0)
+    if (!d->search.isRunning())
         return false;
     const int at = d->view.dataRowOf(focusedRecord());
-    const int found =
-        d->view.findPrefix(d->searchColumn, d->searchText, backwards ? at - 1 : at + 1, !backwards, true);
+    const int found = d->view.findPrefix(d->search.column(), d->search.text(), backwards ? at - 1 : at + 1,
+                                         !backwards, true);
     if (found >= 0 && found != at)
-        d->focusFoundRow(found, d->searchColumn);
+        d->focusFoundRow(found, d->search.column());
     return found >= 0;
 }
 
 void DataGrid::endIncrementalSearch() {
-    d->endSearch();
+    d->search.end();
 }
 
 QString DataGrid::incrementalSearchText() const {
-    return d->searchText;
+    return d->search.text();
 }
 
 int DataGrid::incrementalSearchColumn() const {
-    return d->searchColumn;
+    return d->search.column();
 }
 
 } // namespace brindlo::ui

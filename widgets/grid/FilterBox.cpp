@@ -18,10 +18,7 @@ FilterBox::FilterBox(QWidget* parent) : QWidget(parent) {
     clear->setText(QStringLiteral("\u2715"));
     clear->setToolTip(DataGrid::tr("Clear the filter"));
     clear->setAutoRaise(true);
-    connect(clear, &QToolButton::clicked, this, [this] {
-        if (cleared)
-            cleared();
-    });
+    connect(clear, &QToolButton::clicked, this, &FilterBox::cleared);
     m_text = new QLabel(this);
     layout->addWidget(clear);
     layout->addWidget(m_text, 1);

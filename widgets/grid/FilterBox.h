@@ -5,21 +5,22 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 
 namespace brindlo::ui {
 
 class FilterBox : public QWidget {
+    Q_OBJECT
 public:
-    std::function<void()> cleared;
-
     explicit FilterBox(QWidget* parent);
 
     // One condition per filtered column: its caption and what it asks ("contains 'ab'", ">= 5").
     void setConditions(const QList<QPair<QString, QString>>& conditions);
     void applyLook(const GridLook& look);
+
+signals:
+    void cleared(); // its button: every condition goes
 
 private:
     QLabel* m_text = nullptr;

@@ -23,18 +23,16 @@ GroupByBox::GroupByBox(QWidget* parent, const GridLook& look) : QWidget(parent),
         button->setObjectName(expand ? QStringLiteral("expandAll") : QStringLiteral("collapseAll"));
         button->setText(expand ? DataGrid::tr("Expand all") : DataGrid::tr("Collapse all"));
         button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, expand] {
-            if (expandAll)
-                expandAll(expand);
-        });
+        connect(button, &QToolButton::clicked, this, [this, expand] { emit expandAll(expand); });
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     }
-    setGrouping({});
+    setGrouping({}, {});
 }
 
-void GroupByBox::setGrouping(const QList<int>& columns) {
+void GroupByBox::setGrouping(const QList<int>& columns, const QStringList& captions) {
     m_columns = columns;
+    m_captions = captions;
     for (QToolButton* b : m_buttons)
         b->setVisible(!columns.isEmpty());
     updateGeometry();
@@ -68,7 +66,7 @@ void GroupByBox::paintEvent(QPaintEvent*) {
         p.setPen(m_look.header.darker(140));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(m_look.headerText);
-        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, captionOf(m_columns[i]));
+        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, m_captions.value(i));
     }
     if (m_dropLevel >= 0) {
         const int x = m_dropLevel < m_columns.size() ? itemRect(m_dropLevel).left() - 3
@@ -93,13 +91,13 @@ void GroupByBox::mouseMoveEvent(QMouseEvent* event) {
     drag->setMimeData(columnMime(column));
     drag->setPixmap(grab(r));
     // Dropped nowhere (outside the grid): the column is ungrouped.
-    if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction && draggedAway)
-        draggedAway(column);
+    if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction)
+        emit draggedAway(column);
 }
 
 void GroupByBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_pressed >= 0 && m_pressed == itemAt(event->position().toPoint()) && clicked)
-        clicked(m_columns[m_pressed]);
+    if (m_pressed >= 0 && m_pressed == itemAt(event->position().toPoint()))
+        emit clicked(m_columns[m_pressed]);
     m_pressed = -1;
 }
 
@@ -123,17 +121,17 @@ void GroupByBox::dropEvent(QDropEvent* event) {
     m_dropLevel = -1;
     update();
     const int column = columnOfMime(event->mimeData());
-    if (column < 0 || !dropped)
+    if (column < 0)
         return;
     event->acceptProposedAction();
-    dropped(column, levelAt(event->position().toPoint().x()));
+    emit dropped(column, levelAt(event->position().toPoint().x()));
 }
 
 QRect GroupByBox::itemRect(int i) const {
     int x = 8;
     for (int j = 0; j < i; ++j)
-        x += QFontMetrics(m_look.headerFont).horizontalAdvance(captionOf(m_columns[j])) + 12 + 6;
-    const int w = QFontMetrics(m_look.headerFont).horizontalAdvance(captionOf(m_columns[i])) + 12;
+        x += QFontMetrics(m_look.headerFont).horizontalAdvance(m_captions.value(j)) + 12 + 6;
+    const int w = QFontMetrics(m_look.headerFont).horizontalAdvance(m_captions.value(i)) + 12;
     return QRect(x, 5 + i * (itemHeight() / 2), w, itemHeight());
 }
 

@@ -4,24 +4,20 @@
 #include "widgets/grid/GridLook.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
-#include <functional>
 
 class QToolButton;
 
 namespace brindlo::ui {
 
 class GroupByBox : public QWidget {
+    Q_OBJECT
 public:
-    std::function<void(int column, int level)> dropped; // group by a column at that level
-    std::function<void(int column)> draggedAway;        // ungroup a column
-    std::function<void(int column)> clicked;            // a click on a grouped column (sorting)
-    std::function<QString(int column)> captionOf;
-    std::function<void(bool expand)> expandAll;
-
     GroupByBox(QWidget* parent, const GridLook& look);
 
-    void setGrouping(const QList<int>& columns);
+    // The grouped columns, outermost first, with the captions they show.
+    void setGrouping(const QList<int>& columns, const QStringList& captions);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -35,6 +31,12 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent* event) override;
 
+signals:
+    void dropped(int column, int level); // group by a column at that level
+    void draggedAway(int column);        // ungroup a column
+    void clicked(int column);            // a click on a grouped column (sorting)
+    void expandAll(bool expand);         // expand (true) or collapse every group
+
 private:
     int itemHeight() const { return QFontMetrics(m_look.headerFont).height() + 8; }
     QRect itemRect(int i) const;
@@ -43,6 +45,7 @@ private:
 
     const GridLook& m_look;
     QList<int> m_columns;
+    QStringList m_captions; // of m_columns
     QList<QToolButton*> m_buttons;
     int m_pressed = -1;
     int m_dropLevel = -1;

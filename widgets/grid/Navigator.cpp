@@ -54,10 +54,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         button->setIcon(navigatorIcon(b.arrow, b.bar));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QToolButton::clicked, this, [this, move = b.move] {
-            if (moved)
-                moved(move);
-        });
+        connect(button, &QToolButton::clicked, this, [this, move = b.move] { emit moved(move); });
         layout->addWidget(button);
     }
     m_recordInfo = new QLabel(this);

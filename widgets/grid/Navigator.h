@@ -4,21 +4,23 @@
 #include "widgets/grid/GridLook.h"
 
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 
 namespace brindlo::ui {
 
 class Navigator : public QWidget {
+    Q_OBJECT
 public:
     enum class Move { First, Prior, Next, Last };
-    std::function<void(Move)> moved;
 
     explicit Navigator(QWidget* parent);
 
     void setRecordInfo(const QString& text);
     void applyLook(const GridLook& look);
+
+signals:
+    void moved(brindlo::ui::Navigator::Move move); // a button was pressed
 
 private:
     QLabel* m_recordInfo = nullptr;

@@ -2,6 +2,8 @@
 
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/GridModel.h"
+#include "widgets/grid/PreviewRows.h"
+#include "widgets/grid/RowSearch.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -14,7 +16,7 @@ namespace brindlo::ui {
 void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QRect rect = option.rect;
     // A row with a preview line: the cells in the row's usual height, the line in the rest.
-    const QString preview = previewText ? previewText(index) : QString();
+    const QString preview = previewText(index);
     QRect band;
     if (!preview.isEmpty()) {
         rect.setHeight(std::min(rect.height(), m_table->verticalHeader()->defaultSectionSize()));
@@ -58,7 +60,7 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         const QString full = index.data(Qt::DisplayRole).toString();
         const QString shown = p->fontMetrics().elidedText(full, Qt::ElideRight, textRect.width());
         p->drawText(textRect, int(align), shown);
-        if (const int matched = searchMatch ? searchMatch(index, full) : 0; matched > 0) {
+        if (const int matched = m_search ? m_search->matchedLength(index, full) : 0; matched > 0) {
             // The matched part of the text in the search style (of a cut-off text, not its ellipsis).
             const qsizetype room = shown.size() < full.size() ? shown.size() - 1 : shown.size();
             const QString part = shown.left(std::min<qsizetype>(matched, room));
@@ -80,6 +82,10 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->restore();
     if (!band.isEmpty())
         paintPreview(p, band, preview, focused, active);
+}
+
+QString CellDelegate::previewText(const QModelIndex& index) const {
+    return m_preview ? m_preview->text(index.row()) : QString();
 }
 
 void CellDelegate::paintPreview(QPainter* p, const QRect& band, const QString& text, bool focused,
@@ -121,43 +127,43 @@ void IndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logical) 
 }
 void RowTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    if (event->matches(QKeySequence::Copy) && copy) {
-        copy();
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
         return;
     }
-    if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && upFromTop &&
+    if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier &&
         (!current.isValid() || current.row() == 0)) {
-        upFromTop(current.column());
+        emit upFromTop(current.column());
         return;
     }
     if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         moveToNextCell(current);
         return;
     }
-    if (current.isValid() && isGroupRow(current) && expand) {
+    if (current.isValid() && isGroupRow(current)) {
         const bool expanded = current.data(ExpandedRole).toBool();
         if (event->key() == Qt::Key_Plus || (event->key() == Qt::Key_Right && !expanded)) {
-            expand(current.row(), true);
+            emit expandRequested(current.row(), true);
             return;
         }
         if (event->key() == Qt::Key_Minus || (event->key() == Qt::Key_Left && expanded)) {
-            expand(current.row(), false);
+            emit expandRequested(current.row(), false);
             return;
         }
     }
-    if (searchKey && searchKey(event))
+    if (m_search && m_search->key(event))
         return;
     QTableView::keyPressEvent(event);
 }
 
 void RowTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && isGroupRow(index) && expand && event->button() == Qt::LeftButton) {
+    if (index.isValid() && isGroupRow(index) && event->button() == Qt::LeftButton) {
         const int rowLeft = groupRowLeft(horizontalHeader());
         const QRect box = expandBoxRect(visualRect(index), rowLeft, index.data(LevelRole).toInt());
         if (box.adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
             setCurrentIndex(index);
-            expand(index.row(), !index.data(ExpandedRole).toBool());
+            emit expandRequested(index.row(), !index.data(ExpandedRole).toBool());
             return;
         }
     }
@@ -166,8 +172,8 @@ void RowTable::mousePressEvent(QMouseEvent* event) {
 
 void RowTable::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && isGroupRow(index) && expand) {
-        expand(index.row(), !index.data(ExpandedRole).toBool());
+    if (index.isValid() && isGroupRow(index)) {
+        emit expandRequested(index.row(), !index.data(ExpandedRole).toBool());
         return;
     }
     QTableView::mouseDoubleClickEvent(event);
@@ -188,9 +194,8 @@ void RowTable::focusInEvent(QFocusEvent* event) {
 
 void RowTable::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    if (focusLost && event->reason() != Qt::PopupFocusReason &&
-        event->reason() != Qt::ActiveWindowFocusReason)
-        focusLost();
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        emit focusLost();
     viewport()->update();
 }
 
@@ -200,7 +205,7 @@ bool RowTable::viewportEvent(QEvent* event) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
     const auto* cells = static_cast<const CellDelegate*>(itemDelegate());
-    const QString preview = index.isValid() && cells->previewText ? cells->previewText(index) : QString();
+    const QString preview = index.isValid() ? cells->previewText(index) : QString();
     const QRect row = index.isValid() ? visualRect(index) : QRect();
     if (!preview.isEmpty() && help->pos().y() >= row.top() + verticalHeader()->defaultSectionSize()) {
         // On a preview line: its whole text when the line cuts it off or it runs over several lines.

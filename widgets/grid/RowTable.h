@@ -7,22 +7,24 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <functional>
 
 namespace brindlo::ui {
 
+class PreviewRows;
+class RowSearch;
+
 // The cells: data rows in the content colours with grid lines, group rows as one band across the row.
+// The incremental search marks the part of a cell it matched, and rows with a preview line show it
+// (either may be null: none).
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QTableView* table, const GridLook& look)
-        : QStyledItemDelegate(table), m_table(table), m_look(look) {}
+    CellDelegate(QTableView* table, const GridLook& look, const RowSearch* search, const PreviewRows* preview)
+        : QStyledItemDelegate(table), m_table(table), m_look(look), m_search(search), m_preview(preview) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // How many characters at the start of a cell's shown text an incremental search matched (0: none).
-    std::function<int(const QModelIndex& index, const QString& shown)> searchMatch;
     // The text of a row's preview line, empty when the row shows none.
-    std::function<QString(const QModelIndex& index)> previewText;
+    QString previewText(const QModelIndex& index) const;
     QFont previewFont() const { return m_look.previewFont; }
 
 private:
@@ -30,6 +32,8 @@ private:
 
     QTableView* m_table;
     const GridLook& m_look;
+    const RowSearch* m_search;
+    const PreviewRows* m_preview;
 };
 
 // The row indicator: a band left of the rows that marks the focused row.
@@ -47,15 +51,11 @@ private:
 };
 
 class RowTable : public QTableView {
+    Q_OBJECT
 public:
-    std::function<void(int row, bool expanded)> expand;
-    std::function<void()> focusChanged;
-    std::function<void()> copy;                // Ctrl+C
-    std::function<void(int column)> upFromTop; // Up on the first row: to the filter row
-    std::function<bool(QKeyEvent* event)> searchKey; // a key of the incremental search: true when taken
-    std::function<void()> focusLost;                 // the rows lost the keyboard focus
-
     explicit RowTable(QWidget* parent) : QTableView(parent) {}
+    // The incremental search, which takes the keys it knows before the table does (null: none).
+    void setSearch(RowSearch* search) { m_search = search; }
     // Lays the rows out now rather than later, so that the scroll bars know the new rows.
     void layoutNow() {
         executeDelayedItemsLayout();
@@ -71,8 +71,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override; // a cut-off cell's whole text as its tool tip
 
+signals:
+    void expandRequested(int row, bool expanded); // a group row's box, a double click, + or -
+    void copyRequested();                         // Ctrl+C
+    void upFromTop(int column);                   // Up on the first row: to the filter row
+    void focusLost();                             // the rows lost the keyboard focus
+
 private:
     void moveToNextCell(const QModelIndex& current);
+
+    RowSearch* m_search = nullptr;
 };
 
 } // namespace brindlo::ui

@@ -1,7 +1,7 @@
 #include "widgets/grid/ValueListPopup.h"
 
-#include "widgets/grid/DataGrid.h"
 #include "gridengine/GridView.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -161,8 +161,7 @@ ValueListPopup::ValueListPopup(QWidget* parent, GridView& view, int gridColumn) 
     layout->addWidget(info);
     const auto pick = [this](const QModelIndex& index) {
         m_model->toggle(index.row());
-        if (chosen)
-            chosen(m_model->choice());
+        emit chosen(m_model->choice());
     };
     connect(m_list, &QListView::clicked, this, pick);
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), m_list);

@@ -9,7 +9,6 @@
 
 #include <QAbstractListModel>
 #include <QFrame>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,14 +49,16 @@ private:
 };
 
 class ValueListPopup : public QFrame {
+    Q_OBJECT
 public:
-    std::function<void(std::optional<ValueChoice>)> chosen; // after each tick
-
     ValueListPopup(QWidget* parent, GridView& view, int gridColumn);
 
     ValueListModel* model() const { return m_model; }
     QLineEdit* searchBox() const { return m_search; }
     QListView* list() const { return m_list; }
+
+signals:
+    void chosen(const std::optional<brindlo::ui::ValueChoice>& choice); // after each tick
 
 private:
     ValueListModel* m_model = nullptr;
