@@ -84,6 +84,11 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_EQ(csv.out.rfind("action_type,payment_id,holding_currency,", 0), 0u) << csv.out.substr(0, 200);
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 37);
+    size_t lineEnds = 0; // each line ends in "\r\n", as CSV's lines do, and in nothing more
+    for (size_t at = csv.out.find("\r\n"); at != std::string::npos; at = csv.out.find("\r\n", at + 2))
+        ++lineEnds;
+    EXPECT_EQ(lineEnds, 37u);
+    EXPECT_EQ(csv.out.find("\r\r"), std::string::npos);
     const CliRun json = cli("list", {"--from", "2000-01-01", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     size_t objects = 0;
