@@ -25,7 +25,15 @@ std::optional<TestServer> testServer() {
     if (!host || !port || !password || !*host || !*port)
         return std::nullopt;
     const char* rootCert = std::getenv("BRINDLO_TEST_PGSSLROOTCERT");
-    return TestServer{host, std::atoi(port), password, rootCert ? rootCert : ""};
+    std::string rootCertPath = rootCert ? rootCert : "";
+#ifdef _WIN32
+    // Under Wine the test scripts give the Linux path ("/tmp/.../ca.crt"), which Windows reads on the
+    // current drive (Wine's Z:, the Linux root). Written into a configuration file, it would be read on
+    // the drive of that file's folder instead: it is given its drive here.
+    if (rootCertPath.size() > 1 && rootCertPath[0] == '/' && rootCertPath[1] != '/')
+        rootCertPath = std::filesystem::absolute(rootCertPath).generic_string();
+#endif
+    return TestServer{host, std::atoi(port), password, rootCertPath};
 }
 
 std::string testConfigText(const TestServer& server, int port,
