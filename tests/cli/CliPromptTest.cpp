@@ -99,6 +99,8 @@ TEST(CliPrompt, CtrlCOrCtrlBreakAtThePasswordPromptCancelsAtOnceWithTheEchoBack)
         EXPECT_NE(seen.find("Comanda a fost anulata. Nu s-a salvat nimic in baza de date."), std::string::npos)
             << seen;
         EXPECT_EQ(seen.find("hal"), std::string::npos) << "nothing typed is shown: " << seen;
+        // A console that does not take terminal sequences would show them as text.
+        EXPECT_EQ(seen.find('\x1b'), std::string::npos) << "no escape sequence is shown: " << seen;
         EXPECT_FALSE(directory.waitForNewConnection(0)) << "no login was attempted";
     }
 }
