@@ -85,7 +85,10 @@ bool type(const std::wstring& text) {
     bool ok = true;
     for (wchar_t c : text) {
         INPUT_RECORD keys[2] = {};
-        for (int i = 0; i < 2; ++i) {
+        // Ctrl+C goes in as its press alone: with its release as well, Wine 8's console now and then
+        // ended the tool as a second Ctrl+C would (status 0, in the middle of its message).
+        const DWORD count = c == 3 ? 1 : 2;
+        for (DWORD i = 0; i < count; ++i) {
             KEY_EVENT_RECORD& key = keys[i].Event.KeyEvent;
             keys[i].EventType = KEY_EVENT;
             key.bKeyDown = i == 0;
@@ -99,7 +102,7 @@ bool type(const std::wstring& text) {
             }
         }
         DWORD written = 0;
-        ok = ok && WriteConsoleInputW(in, keys, 2, &written);
+        ok = ok && WriteConsoleInputW(in, keys, count, &written);
     }
     CloseHandle(in);
     return ok;
