@@ -3,7 +3,7 @@
 // login attempted with what was typed. No database needed: the directory is a listening socket that no
 // one may connect to. On Linux the terminal is a pseudo-terminal and the request SIGTERM; on Windows the
 // tool runs on a console of its own, which a helper program (console-control) attaches to, reads and
-// types on, and the request is the console's Ctrl+Break.
+// types on, and the request is the console's Ctrl+Break (which Wine cannot send: sendableInterrupts).
 #include "tests/cli/CliRunner.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ TEST(CliPrompt, CtrlCOrCtrlBreakAtThePasswordPromptCancelsAtOnceWithTheEchoBack)
         const char* how; // console-control's name of the interrupt
         const char* command;
     };
-    std::vector<Case> cases = {{"key-ctrl-c", "login"}, {"key-ctrl-c", "import-checkout"}, {"ctrl-c", "login"}};
+    std::vector<Case> cases = {
+        {"key-ctrl-c", "login"}, {"key-ctrl-c", "import-checkout"}, {"ctrl-c", "login"}};
     if (brindlo::test::sendableInterrupts().size() > 1)
         cases.insert(cases.end(), {{"ctrl-break", "login"}, {"ctrl-break", "import-checkout"}});
     for (const Case& c : cases) {
@@ -94,9 +95,11 @@ TEST(CliPrompt, CtrlCOrCtrlBreakAtThePasswordPromptCancelsAtOnceWithTheEchoBack)
         }
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tool.exitCode(), 4) << seen;
-        EXPECT_NE(seen.find("echo during: off"), std::string::npos) << "the prompt turns the echo off: " << seen;
+        EXPECT_NE(seen.find("echo during: off"), std::string::npos)
+            << "the prompt turns the echo off: " << seen;
         EXPECT_NE(seen.find("echo after: on"), std::string::npos) << "the echo is back: " << seen;
-        EXPECT_NE(seen.find("Comanda a fost anulata. Nu s-a salvat nimic in baza de date."), std::string::npos)
+        EXPECT_NE(seen.find("Comanda a fost anulata. Nu s-a salvat nimic in baza de date."),
+                  std::string::npos)
             << seen;
         EXPECT_EQ(seen.find("hal"), std::string::npos) << "nothing typed is shown: " << seen;
         // A console that does not take terminal sequences would show them as text.
@@ -106,7 +109,6 @@ TEST(CliPrompt, CtrlCOrCtrlBreakAtThePasswordPromptCancelsAtOnceWithTheEchoBack)
 }
 
 #else
-
 
 // A TCP socket listening on a free port of 127.0.0.1, which accepts nothing: a connection made to it
 // waits in its backlog, where pendingConnection() sees it.

@@ -146,7 +146,8 @@ private:
                 continue;
             }
             const size_t eq = e.find('=');
-            environment.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
+            environment.insert(QString::fromStdString(e.substr(0, eq)),
+                               QString::fromStdString(e.substr(eq + 1)));
             if (e.substr(0, eq) == "LC_ALL")
                 locale = e.substr(eq + 1);
         }
@@ -177,7 +178,8 @@ private:
         process.start();
         CliRun r;
         if (!process.waitForStarted(60000)) {
-            ADD_FAILURE() << "cannot start " << BRINDLO_CLI_PATH << ": " << process.errorString().toStdString();
+            ADD_FAILURE() << "cannot start " << BRINDLO_CLI_PATH << ": "
+                          << process.errorString().toStdString();
             return r;
         }
         if (input)
@@ -187,7 +189,8 @@ private:
             // Until the tool is busy (or has ended); waiting on it meanwhile drains its output.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             bool reached = false;
-            while (!reached && process.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+            while (!reached && process.state() == QProcess::Running &&
+                   std::chrono::steady_clock::now() < deadline)
                 reached = (*busy)() || process.waitForFinished(20);
             EXPECT_TRUE(reached) << "the tool never got busy";
             if (process.state() == QProcess::Running)

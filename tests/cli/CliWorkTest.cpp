@@ -182,8 +182,9 @@ TEST_F(CliWork, AnInterruptDuringTheServerCallCancelsItAndStoresNothing) {
             return count("select count(*) from pg_stat_activity where datname = current_database() and "
                          "wait_event_type = 'Lock' and backend_type = 'client backend'") > 0;
         };
-        const CliRun run = runInterrupted(demoUser(), withLogin("import-checkout", {demoFile("checkout-report.xlsx")}),
-                                          how, waitingForTheLock);
+        const CliRun run =
+            runInterrupted(demoUser(), withLogin("import-checkout", {demoFile("checkout-report.xlsx")}), how,
+                           waitingForTheLock);
         locker.execute("rollback");
         EXPECT_EQ(run.exitCode, 4) << run.err;
         EXPECT_EQ(run.lastErrorLine(), "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.");
