@@ -10,6 +10,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pg/Error.h"
+#include "platform/Terminal.h"
 #include "session/SessionError.h"
 #include "work/Cancellation.h"
 #include "work/ServerCall.h"
@@ -88,6 +89,9 @@ void writeOut(std::string_view text) {
 } // namespace brindlo::cli
 
 int main(int argc, char** argv) {
+    // What the commands print (JSON, CSV with its own "\r\n", cell texts) is the same bytes everywhere;
+    // standard error stays text for people.
+    brindlo::platform::useBinaryStandardOutput();
     const std::vector<Command> commands = allCommands();
     const std::string_view name = argc > 1 ? argv[1] : "";
     const Command* command = nullptr;

@@ -6,6 +6,7 @@
 #include "session/LoginAttempt.h"
 #include "work/Cancellation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,7 +81,17 @@ bool showProgress() {
 void progress(std::string_view text) {
     if (!showProgress())
         return;
-    std::fprintf(stderr, "\r\033[K%.*s", static_cast<int>(text.size()), text.data());
+    // The line rewritten from its start, blanks over what is left of the longer one before: no terminal
+    // sequence, which a Windows console would show as text.
+    static size_t shown = 0; // characters on the line now
+    size_t length = 0;
+    for (char c : text)
+        length += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // UTF-8: one per character
+    const std::string blanks(shown > length ? shown - length : 0, ' ');
+    std::fprintf(stderr, "\r%.*s%s", static_cast<int>(text.size()), text.data(), blanks.c_str());
+    if (text.empty())
+        std::fputs("\r", stderr);
+    shown = text.empty() ? 0 : std::max(shown, length);
     std::fflush(stderr);
 }
 

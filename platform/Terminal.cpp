@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <cerrno>
@@ -79,6 +80,13 @@ bool stdinIsTerminal() {
 
 bool stderrIsTerminal() {
     return isTerminal(stderr);
+}
+
+void useBinaryStandardOutput() {
+#ifdef _WIN32
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 }
 
 std::optional<std::string> readLine() {

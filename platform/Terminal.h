@@ -27,4 +27,8 @@ std::optional<std::string> readLineWithoutEcho(const std::string& prompt);
 // One line from standard input without its line end ("\n" or "\r\n"); nothing at end of input.
 std::optional<std::string> readLine();
 
+// Standard output carries exactly the bytes written. On Windows it starts in text mode, where each "\n"
+// becomes "\r\n" (a CSV's own "\r\n" then "\r\r\n"); elsewhere it is so already.
+void useBinaryStandardOutput();
+
 } // namespace brindlo::platform

@@ -1,7 +1,9 @@
-// brindlo-cli's password prompt on a pseudo-terminal: Ctrl+C or SIGTERM while the password is being
-// typed ends the command at once with the cancelled status, the terminal's echo back on and no login
-// attempted with what was typed. No database needed: the directory is a listening socket that no one
-// may connect to.
+// brindlo-cli's password prompt on a terminal: Ctrl+C or a request to end the tool while the password is
+// being typed ends the command at once with the cancelled status, the terminal's echo back on and no
+// login attempted with what was typed. No database needed: the directory is a listening socket that no
+// one may connect to. On Linux the terminal is a pseudo-terminal and the request SIGTERM; on Windows the
+// tool runs on a console of its own, which a helper program (console-control) attaches to, reads and
+// types on, and the request is the console's Ctrl+Break (which Wine cannot send: sendableInterrupts).
 #include "tests/cli/CliRunner.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +11,14 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <QTcpServer>
+#else
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,8 +29,86 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The configuration of a directory at `port`, which the test listens on and never answers.
+std::string writeConfig(const QTemporaryDir& dir, int port) {
+    const std::string config = dir.filePath(QStringLiteral("Brindlo.ini")).toStdString();
+    std::ofstream(config) << "[directory]\nhost=127.0.0.1\nport=" << port
+                          << "\nsslmode=disable\n[kiv]\npassword=p\nsslmode=disable\n";
+    return config;
+}
+
+#ifdef _WIN32
+
+TEST(CliPrompt, CtrlCOrCtrlBreakAtThePasswordPromptCancelsAtOnceWithTheEchoBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTcpServer directory;
+    ASSERT_TRUE(directory.listen(QHostAddress::LocalHost));
+    const std::string config = writeConfig(dir, directory.serverPort());
+
+    // The login alone, and an import, which watches for Ctrl+C to cancel its server call. Ctrl+C typed on
+    // the console, and the events a program sends (under Wine CTRL_C_EVENT only: see
+    // sendableInterrupts).
+    const std::string report = dir.filePath(QStringLiteral("report.xlsx")).toStdString();
+    struct Case {
+        const char* how; // console-control's name of the interrupt
+        const char* command;
+    };
+    std::vector<Case> cases = {
+        {"key-ctrl-c", "login"}, {"key-ctrl-c", "import-checkout"}, {"ctrl-c", "login"}};
+    if (brindlo::test::sendableInterrupts().size() > 1)
+        cases.insert(cases.end(), {{"ctrl-break", "login"}, {"ctrl-break", "import-checkout"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " at the prompt of " + c.command);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRINDLO_CONFIG"), QString::fromStdString(config));
+        environment.remove(QStringLiteral("BRINDLO_PASSWORD"));
+        QStringList args{QString::fromLatin1(c.command), QStringLiteral("--company"), QStringLiteral("Demo"),
+                         QStringLiteral("--user"), QStringLiteral("demo")};
+        if (std::string(c.command) != "login")
+            args << QString::fromStdString(report);
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        // A hidden console of its own, which its standard streams are (none redirected).
+        tool.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) {
+            a->flags = (a->flags & ~DWORD(CREATE_NEW_CONSOLE | DETACHED_PROCESS)) | CREATE_NO_WINDOW;
+            a->startupInfo->dwFlags &= ~DWORD(STARTF_USESTDHANDLES);
+        });
+        tool.start(QString::fromUtf8(BRINDLO_CLI_PATH), args);
+        ASSERT_TRUE(tool.waitForStarted(60000)) << tool.errorString().toStdString();
+
+        QProcess control;
+        control.start(QString::fromUtf8(BRINDLO_CONSOLE_CONTROL_PATH),
+                      {QStringLiteral("prompt"), QString::number(tool.processId()),
+                       QStringLiteral("Parola pentru demo la Demo:"), QStringLiteral("hal"),
+                       QString::fromLatin1(c.how)});
+        const bool controlEnded = control.waitForFinished(90000);
+        const std::string seen = control.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(controlEnded && control.exitCode() == 0) << control.readAllStandardError().toStdString();
+        if (!tool.waitForFinished(30000)) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 4) << seen;
+        EXPECT_NE(seen.find("echo during: off"), std::string::npos)
+            << "the prompt turns the echo off: " << seen;
+        EXPECT_NE(seen.find("echo after: on"), std::string::npos) << "the echo is back: " << seen;
+        EXPECT_NE(seen.find("Comanda a fost anulata. Nu s-a salvat nimic in baza de date."),
+                  std::string::npos)
+            << seen;
+        EXPECT_EQ(seen.find("hal"), std::string::npos) << "nothing typed is shown: " << seen;
+        // A console that does not take terminal sequences would show them as text.
+        EXPECT_EQ(seen.find('\x1b'), std::string::npos) << "no escape sequence is shown: " << seen;
+        EXPECT_FALSE(directory.waitForNewConnection(0)) << "no login was attempted";
+    }
+}
+
+#else
 
 // A TCP socket listening on a free port of 127.0.0.1, which accepts nothing: a connection made to it
 // waits in its backlog, where pendingConnection() sees it.
@@ -95,9 +179,7 @@ TEST(CliPrompt, CtrlCOrSigtermAtThePasswordPromptCancelsAtOnceWithTheEchoBack) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ListeningSocket directory;
-    const std::string config = dir.filePath(QStringLiteral("Brindlo.ini")).toStdString();
-    std::ofstream(config) << "[directory]\nhost=127.0.0.1\nport=" << directory.port()
-                          << "\nsslmode=disable\n[kiv]\npassword=p\nsslmode=disable\n";
+    const std::string config = writeConfig(dir, directory.port());
 
     // The login alone, and an import, which watches for Ctrl+C to cancel its server call.
     const std::string report = dir.filePath(QStringLiteral("report.xlsx")).toStdString();
@@ -153,5 +235,7 @@ TEST(CliPrompt, CtrlCOrSigtermAtThePasswordPromptCancelsAtOnceWithTheEchoBack) {
         ::close(master);
     }
 }
+
+#endif
 
 } // namespace

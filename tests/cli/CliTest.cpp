@@ -58,6 +58,14 @@ constexpr const char* kEmptyCheckoutRow =
     "\"holding_currency_amount\":\"\",\"udf_2\":\"\",\"udf_3\":\"\",\"requested_on_utc\":\"\","
     "\"processed_on_utc\":\"\",\"compania_aeriana\":\"\",\"nr_bilet\":\"\"}";
 
+// The American short date: Windows' own for en-US has four-digit years (M/d/yyyy), that of the Unicode
+// CLDR, which Qt follows on Linux, two (M/d/yy).
+#ifdef _WIN32
+#define US_SHORT_DATE "3/15/2023"
+#else
+#define US_SHORT_DATE "3/15/23"
+#endif
+
 TEST_F(Cli, CheckoutReportToJsonUnderBothLocales) {
     const std::string file = writeCheckoutReport("Raport.XLSX");
     const struct {
@@ -68,7 +76,7 @@ TEST_F(Cli, CheckoutReportToJsonUnderBothLocales) {
         const char* processed;
     } cases[] = {
         {"ro_RO.UTF-8", "1,5", "9E-5", "15.03.2023 13:14:15", "15.03.2023"},
-        {"en_US.UTF-8", "1.5", "9E-5", "3/15/23 1:14:15 PM", "3/15/23"},
+        {"en_US.UTF-8", "1.5", "9E-5", US_SHORT_DATE " 1:14:15 PM", US_SHORT_DATE},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.locale, {"sheet2json", "--table", "checkout", file});

@@ -9,6 +9,7 @@
 #include "tests/support/TcpRelay.h"
 #include "work/ServerCall.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fstream>
@@ -49,9 +50,14 @@ protected:
     // A command as the demo user of the scratch company, under Romanian regional settings (the form of
     // the date texts the company functions read).
     CliRun cli(const std::string& command, std::vector<std::string> args) const {
+        return runWith(demoUser(), withLogin(command, std::move(args)));
+    }
+    std::vector<std::string> demoUser() const {
+        return {"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"};
+    }
+    static std::vector<std::string> withLogin(const std::string& command, std::vector<std::string> args) {
         args.insert(args.begin(), {command, "--company", companyName.toStdString(), "--user", "demo"});
-        return runWith(
-            {"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"}, args);
+        return args;
     }
     long long count(const char* sql) const { return db->execute(sql).text(0, 0).toLongLong(); }
     static std::string demoFile(const char* name) { return std::string(BRINDLO_SOURCE_DIR "/demo/") + name; }
@@ -84,6 +90,11 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_EQ(csv.out.rfind("action_type,payment_id,holding_currency,", 0), 0u) << csv.out.substr(0, 200);
     EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 37);
+    size_t lineEnds = 0; // each line ends in "\r\n", as CSV's lines do, and in nothing more
+    for (size_t at = csv.out.find("\r\n"); at != std::string::npos; at = csv.out.find("\r\n", at + 2))
+        ++lineEnds;
+    EXPECT_EQ(lineEnds, 37u);
+    EXPECT_EQ(csv.out.find("\r\r"), std::string::npos);
     const CliRun json = cli("list", {"--from", "2000-01-01", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     size_t objects = 0;
@@ -94,7 +105,9 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
 
     const CliRun exported = cli("export", {"--from", "2000-01-01", path("tranzactii")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
-    EXPECT_EQ(exported.out, path("tranzactii.xlsx") + "\n");
+    // The file written, named as the platform writes paths (on Windows with backslashes).
+    EXPECT_EQ(exported.out,
+              QDir::toNativeSeparators(QString::fromStdString(path("tranzactii.xlsx"))).toStdString() + "\n");
     const auto workbook = brindlo::sheet::loadWorkbookFile(path("tranzactii.xlsx"));
     ASSERT_EQ(workbook->sheets.size(), 1u);
     // The captions and 36 rows, then an empty row and the footer's totals: the count and one sum per
@@ -155,17 +168,23 @@ TEST_F(CliWork, RefusalsStoreNothing) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("gol.xlsx"))));
 }
 
-// Ctrl+C or SIGTERM while the server works on the import (held back by a lock on its table): the call
-// is cancelled and rolled back, the tool says that nothing was stored and exits with status 4.
+// Ctrl+C or a request to end the tool (SIGTERM; on Windows the console's Ctrl+C and Ctrl+Break events)
+// while the server works on the import, held back by a lock on its table: the call is cancelled and
+// rolled back, the tool says that nothing was stored and exits with status 4. The interrupt comes once
+// the server shows the tool's call waiting for the lock.
 TEST_F(CliWork, AnInterruptDuringTheServerCallCancelsItAndStoresNothing) {
-    for (const char* signal : {"INT", "TERM"}) {
-        SCOPED_TRACE(signal);
+    for (const brindlo::test::Interrupt how : brindlo::test::sendableInterrupts()) {
+        SCOPED_TRACE(brindlo::test::interruptName(how));
         brindlo::pg::Connection locker(company->settings());
         locker.execute("begin");
         locker.execute("lock table log_checkout in access exclusive mode");
-        launcher = std::string("timeout --preserve-status -s ") + signal + " 4";
-        const CliRun run = cli("import-checkout", {demoFile("checkout-report.xlsx")});
-        launcher.clear();
+        const auto waitingForTheLock = [&] {
+            return count("select count(*) from pg_stat_activity where datname = current_database() and "
+                         "wait_event_type = 'Lock' and backend_type = 'client backend'") > 0;
+        };
+        const CliRun run =
+            runInterrupted(demoUser(), withLogin("import-checkout", {demoFile("checkout-report.xlsx")}), how,
+                           waitingForTheLock);
         locker.execute("rollback");
         EXPECT_EQ(run.exitCode, 4) << run.err;
         EXPECT_EQ(run.lastErrorLine(), "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.");

@@ -28,12 +28,18 @@ int runNft(const std::string& arguments, std::string* output = nullptr) {
 } // namespace
 
 std::string PacketDrop::unavailableReason() {
+#ifdef _WIN32
+    // Under Wine the Linux host's nft is out of a Windows program's reach (its shell is cmd.exe), and
+    // Windows itself would need the Windows Filtering Platform: nothing here drops packets on Windows.
+    return "packets are dropped with Linux's nft, which a Windows program cannot use";
+#else
     if (std::system("command -v nft >/dev/null 2>&1") != 0)
         return "nft (package nftables) is not installed";
     std::string output;
     if (runNft("list tables", &output) != 0)
         return "nft cannot read the rules here (not root?): " + output;
     return {};
+#endif
 }
 
 PacketDrop::PacketDrop(const std::string& name, int port) : m_table(name + "_" + std::to_string(::getpid())) {
