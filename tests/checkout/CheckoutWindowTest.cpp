@@ -290,7 +290,7 @@ TEST_F(CheckoutWindowOnData, TheCommandButtonsRunTheirCommands) {
     const QString target = folder.filePath(QStringLiteral("tranzactii.xlsx"));
     answers.queueSaveFileName(folder.filePath(QStringLiteral("tranzactii.csv")));
     press("ButtonExportExcel");
-    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_EQ(opened, QStringList{QDir::toNativeSeparators(target)});
     EXPECT_TRUE(QFileInfo(target).size() > 0);
 
     window->Panel2()->show();

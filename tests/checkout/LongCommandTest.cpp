@@ -320,7 +320,7 @@ TEST_F(LongCommands, AnExportWritesTheGridAsItWasWhenItStartedWhateverTheUserDoe
     window->runner().waitForFinished();
 
     ASSERT_TRUE(answers.shown.isEmpty()) << answers.shown.front().text.toStdString();
-    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_EQ(opened, QStringList{QDir::toNativeSeparators(target)}); // the system's form
     const QStringList written = sheetLines(target);
     ASSERT_EQ(written.size(), 1 + 3 + 60003 + 4); // header, groups, rows, totals
     EXPECT_EQ(written, sheetLines(expected));

@@ -139,13 +139,20 @@ TEST(RomanianCollation, FollowsTheRomanianAlphabet) {
     const QStringList alphabetical{
         QStringLiteral("abac"),         QStringLiteral("azur"),   QStringLiteral("\u0103la"),
         QStringLiteral("\u00e2nc"),     QStringLiteral("inima"),  QStringLiteral("\u00eenalt"),
-        QStringLiteral("sz"),           QStringLiteral("\u0219ase"), QStringLiteral("tz"),
+        QStringLiteral("sz"),           QStringLiteral("\u0219ase"), QStringLiteral("\u0218tefan"),
+        QStringLiteral("Tab\there"),    QStringLiteral("tz"),
         QStringLiteral("\u021bar\u0103"), QStringLiteral("umbra"),
     };
     QCollator collator(QLocale(QLocale::Romanian, QLocale::Romania));
     QStringList shuffled = alphabetical;
     std::reverse(shuffled.begin(), shuffled.end());
     std::sort(shuffled.begin(), shuffled.end(), collator);
+    EXPECT_EQ(shuffled, alphabetical);
+    // The sort keys (which the grid ranks its texts by) order them alike.
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::sort(shuffled.begin(), shuffled.end(), [&](const QString& a, const QString& b) {
+        return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
+    });
     EXPECT_EQ(shuffled, alphabetical);
 }
 

@@ -33,7 +33,7 @@ struct Fixture {
             table.column(2).appendText(kind);
         }
         grid.setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
-        grid.setSortLocale(QLocale(QLocale::Romanian, QLocale::Romania)); // Ș between S and T
+        grid.setSortLocale(QLocale(QLocale::Romanian, QLocale::Romania)); // not the run's locale
         grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 100, ui::DisplayFormat::Text},
                          {QStringLiteral("amount"), QStringLiteral("Suma"), 90, ui::DisplayFormat::Amount},
                          {QStringLiteral("kind"), QStringLiteral("Tip"), 40, ui::DisplayFormat::Text}});
@@ -79,9 +79,10 @@ TEST(GridSelection, CtrlCCopiesTheSelectedRowsVisibleColumnsInViewOrderAsTextAnd
     QTest::keyClick(f.rows(), Qt::Key_C, Qt::ControlModifier);
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
+    // Names descending in Romanian order (Ș before T): "Tab here" first.
     EXPECT_EQ(copied->text(), QStringLiteral("Tip\tNume\n"
-                                             "A\tȘtefan\n"
                                              "A\tTab here\n"
+                                             "A\tȘtefan\n"
                                              "B\tAna\n"
                                              "B\t<b>&co</b>\n"));
     const QString html = copied->html();
