@@ -2,6 +2,8 @@
 // Runs the built brindlo-cli (through QProcess, on Linux and Windows alike) with a given environment,
 // arguments and standard input, and collects its exit code, standard output and standard error; or
 // interrupts it once it is busy, as its user's Ctrl+C or a request to end it would.
+#include "tests/support/Wine.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -53,20 +55,12 @@ inline const char* interruptName(Interrupt how) {
 #endif
 }
 
-#ifdef _WIN32
-// Whether this runs under Wine rather than on Windows itself: ntdll says its Wine version.
-inline bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-#endif
-
 // The interrupts a test can send here. Wine 8's console server generates CTRL_C_EVENT only
 // (GenerateConsoleCtrlEvent answers CTRL_BREAK_EVENT with "not implemented"): under Wine the request to
 // end the tool is left to Windows itself.
 inline std::vector<Interrupt> sendableInterrupts() {
 #ifdef _WIN32
-    if (underWine())
+    if (runningUnderWine())
         return {Interrupt::CtrlC};
 #endif
     return {Interrupt::CtrlC, Interrupt::EndRequest};
