@@ -1,4 +1,5 @@
 #include "checkout/TransactionExport.h"
+#include "diagnostics/Log.h"
 
 #include "gridengine/ViewSnapshot.h"
 #include "platform/AppDataFolders.h"
@@ -405,7 +406,7 @@ void writeGridWorkbook(const DataGrid& grid, const QString& path, const platform
     writeGridWorkbook(grid.snapshot(), path, settings, onRows);
 }
 
-void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
+static void writeWorkbookOf(const ViewSnapshot& view, const QString& path,
                        const platform::RegionalSettings& settings,
                        const std::function<void(std::size_t)>& onRows) {
     // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
@@ -440,6 +441,16 @@ void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
     if (onRows)
         onRows(sheet.rowsWritten()); // the last moment to stop: the target is not touched yet
     file.replaceTarget();
+}
+
+void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
+                       const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t)>& onRows) {
+    diagnostics::runLogged(QStringLiteral("Export Excel"), QDir::toNativeSeparators(path),
+                           [&](diagnostics::CommandLog& logged) {
+                               logged.result(QStringLiteral("%1 randuri scrise").arg(view.size()));
+                               writeWorkbookOf(view, path, settings, onRows);
+                           });
 }
 
 QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings) {
