@@ -1,6 +1,7 @@
 #include "airline/AirlineInvoiceImport.h"
 
 #include "airline/AirlineInvoiceColumns.h"
+#include "diagnostics/Log.h"
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
 #include "work/ServerCall.h"
@@ -9,9 +10,10 @@
 
 namespace brindlo::airline {
 
-void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Connection& conKiv,
-                     const QString& user, const platform::RegionalSettings& settings,
-                     const AppendLogLine& appendLogLine) {
+namespace {
+
+void sendRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
+              const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
     const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     QString failure;
     try {
@@ -46,6 +48,18 @@ void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, p
     const QString line = QString::fromLatin1(kErrorPrefix) + failure;
     log(line);
     throw InvoiceImportError(line.toStdString());
+}
+
+} // namespace
+
+void sendInvoiceRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Connection& conKiv,
+                     const QString& user, const platform::RegionalSettings& settings,
+                     const AppendLogLine& appendLogLine) {
+    diagnostics::runLogged(QStringLiteral("Import facturi FactFI"), QStringLiteral("utilizator %1").arg(user),
+                           [&](diagnostics::CommandLog& logged) {
+                               logged.result(QStringLiteral("%1 randuri trimise").arg(sheet::sheetRowCount(content)));
+                               sendRows(job, content, conKiv, user, settings, appendLogLine);
+                           });
 }
 
 void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,

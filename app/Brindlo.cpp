@@ -2,12 +2,15 @@
 // the main window is closed. Nothing of the session is saved at exit.
 #include "app/Startup.h"
 #include "app/u_fMenuCheckout.h"
+#include "diagnostics/Program.h"
 #include "widgets/Translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Its name and version on every connection, the support log and the crash reports.
+    brindlo::diagnostics::startProgram(QStringLiteral("Brindlo"));
     // The application title is never set: it stays what the executable's file name gives. The main
     // window quits the program itself when it is closed (see TfMenuCheckout::closeEvent).
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "app/u_fMenuCheckout.h"
 
+#include "BrindloVersion.h"
 #include "airline/u_fCheckoutGenFactFi_Ca.h"
 #include "checkout/u_fCheckoutLog.h"
 #include "session/u_dmCon.h"
@@ -25,6 +26,9 @@ constexpr int kVersionLabelRightGap = 389 - 234;
 TfMenuCheckout::TfMenuCheckout(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfMenuCheckout>()) {
     ui->setupUi(this);
+    // The version label, twice (one per state of the menu), from the project's version.
+    for (QLabel* label : {ui->Label1, ui->Label2})
+        label->setText(QStringLiteral("Brindlo v. " BRINDLO_VERSION));
     connect(ui->ButtonLogin, &QPushButton::clicked, this,
             [this] { brindlo::ui::runHandler(this, [this] { ButtonLoginClick(); }); });
     connect(ui->ButtonImportCheckoutLog, &QPushButton::clicked, this,

@@ -1,6 +1,7 @@
 #include "checkout/CheckoutImport.h"
 
 #include "checkout/CheckoutReportColumns.h"
+#include "diagnostics/Log.h"
 #include "pg/Error.h"
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
@@ -60,21 +61,24 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
 
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
                                 pg::Connection& conKiv, const platform::RegionalSettings& settings) {
-    job.stage(QObject::tr("Se pregateste raportul"),
-              QObject::tr("%1 randuri").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
-    std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
-    job.check();
-    const std::size_t rows = sheet::sheetRowCount(spreadsheet);
-    const QString amount =
-        QObject::tr("%1 randuri, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
-    job.stage(QObject::tr("Se trimite raportul la server"), amount);
-    work::callAndCommit(job, conKiv, [&] {
-        pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
-                            QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
-        command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
-        command.execute([&] { job.stage(QObject::tr("Serverul preia raportul"), amount); });
+    return diagnostics::runLogged(QStringLiteral("Import Checkout"), {}, [&](diagnostics::CommandLog& logged) {
+        job.stage(QObject::tr("Se pregateste raportul"),
+                  QObject::tr("%1 randuri").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
+        std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
+        job.check();
+        const std::size_t rows = sheet::sheetRowCount(spreadsheet);
+        const QString amount =
+            QObject::tr("%1 randuri, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
+        logged.result(QStringLiteral("%1 randuri trimise (%2 octeti JSON)").arg(rows).arg(json.size()));
+        job.stage(QObject::tr("Se trimite raportul la server"), amount);
+        work::callAndCommit(job, conKiv, [&] {
+            pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
+                                QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
+            command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
+            command.execute([&] { job.stage(QObject::tr("Serverul preia raportul"), amount); });
+        });
+        return rows;
     });
-    return rows;
 }
 
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel) {
@@ -90,6 +94,7 @@ void startKivGeneration(const TransactionList& list,
 
 void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
                           const QString& user, const std::function<void(const QString&)>& appendLogLine) {
+    diagnostics::CommandLog logged(QStringLiteral("Generare documente KIV"), QStringLiteral("utilizator %1").arg(user));
     const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     try {
         job.stage(QObject::tr("Serverul genereaza documentele"));
@@ -102,13 +107,16 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
         job.stage(QObject::tr("Se reincarca lista"));
         list.refresh(job, connection);
         log(QString::fromUtf8(kGenerationEndLine));
+        logged.succeeded();
     } catch (const work::Cancelled&) {
+        logged.failed(std::current_exception());
         log(QString::fromUtf8(kCancelledNothingStoredMessage));
         throw;
     } catch (...) {
         try {
             rethrowWithPrefix(kGenerationErrorPrefix);
         } catch (const std::exception& error) {
+            logged.failed(std::current_exception());
             log(QString::fromUtf8(error.what()));
             throw;
         }

@@ -1,5 +1,7 @@
 #include "checkout/CheckoutLogData.h"
 
+#include "diagnostics/Log.h"
+
 #include <initializer_list>
 #include <utility>
 
@@ -156,7 +158,14 @@ std::optional<QString> CheckoutLogData::beginSearch(const QDate& startDate) {
 
 pg::Query::Fetched CheckoutLogData::fetchList(pg::Connection& connection,
                                               const std::function<void(std::size_t rows)>& onRows) const {
-    return m_logCheckout.fetchOn(connection, onRows);
+    return diagnostics::runLogged(
+        QStringLiteral("Lista tranzactiilor"),
+        QStringLiteral("de la %1").arg(m_logCheckout.param(QStringLiteral("pDataIncep")).value_or(QString())),
+        [&](diagnostics::CommandLog& logged) {
+            pg::Query::Fetched rows = m_logCheckout.fetchOn(connection, onRows);
+            logged.result(QStringLiteral("%1 randuri").arg(rows.table.rowCount()));
+            return rows;
+        });
 }
 
 void CheckoutLogData::finishSearch(pg::Query::Fetched& rows) {

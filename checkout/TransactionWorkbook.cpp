@@ -1,5 +1,7 @@
 #include "checkout/TransactionWorkbook.h"
 
+#include "diagnostics/Log.h"
+
 #include "gridengine/DisplayText.h"
 #include "gridengine/ViewSnapshot.h"
 #include "platform/AppDataFolders.h"
@@ -394,11 +396,8 @@ struct WorkbookDeleter {
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
 
-} // namespace
-
-void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
-                       const platform::RegionalSettings& settings,
-                       const std::function<void(std::size_t)>& onRows) {
+void writeWorkbookOf(const ViewSnapshot& view, const QString& path, const platform::RegionalSettings& settings,
+                     const std::function<void(std::size_t)>& onRows) {
     // libxlsxwriter prints numbers with printf: under Romanian settings they would get a decimal comma,
     // which no reader takes.
     const platform::ClassicNumbers classicNumbers;
@@ -431,6 +430,18 @@ void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
     if (onRows)
         onRows(sheet.rowsWritten()); // the last moment to stop: the target is not touched yet
     file.replaceTarget();
+}
+
+} // namespace
+
+void writeGridWorkbook(const ViewSnapshot& view, const QString& path,
+                       const platform::RegionalSettings& settings,
+                       const std::function<void(std::size_t)>& onRows) {
+    diagnostics::runLogged(QStringLiteral("Export Excel"), QDir::toNativeSeparators(path),
+                           [&](diagnostics::CommandLog& logged) {
+                               logged.result(QStringLiteral("%1 randuri scrise").arg(view.size()));
+                               writeWorkbookOf(view, path, settings, onRows);
+                           });
 }
 
 } // namespace brindlo::checkout

@@ -7,6 +7,8 @@
 // whether the data were stored is unknown (list them before importing again). Messages are the system's
 // own texts, on standard error.
 #include "checkout/CheckoutImport.h"
+#include "diagnostics/Log.h"
+#include "diagnostics/Program.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pg/Error.h"
@@ -14,6 +16,8 @@
 #include "session/SessionError.h"
 #include "work/Cancellation.h"
 #include "work/ServerCall.h"
+
+#include "BrindloVersion.h"
 
 #include <QCoreApplication>
 
@@ -76,6 +80,20 @@ std::string commandHelp(const Command& command) {
     return text;
 }
 
+// The command line as the log shows it. Said only once the arguments were accepted: an option that
+// may carry a password is refused before, and never reaches the log.
+std::string argumentsForLog(int argc, char** argv) {
+    std::string line = "brindlo-cli";
+    for (int i = 1; i < argc; ++i)
+        line += std::string(" ") + argv[i];
+    return line;
+}
+
+// Every error the command prints is in the support log too, with the command that met it.
+void logFailure(const std::exception& e) {
+    brindlo::diagnostics::logError(QStringLiteral("Mesaj de eroare: %1").arg(QString::fromUtf8(e.what())));
+}
+
 } // namespace
 
 namespace brindlo::cli {
@@ -106,6 +124,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     });
     QCoreApplication app(argc, argv);
+    brindlo::diagnostics::startProgram(QStringLiteral("brindlo-cli"));
     if (name == "--help" || name == "help") {
         std::fputs(overview(commands).c_str(), stdout);
         return kSuccess;
@@ -130,6 +149,7 @@ int main(int argc, char** argv) {
             std::fputs(commandHelp(*command).c_str(), stdout);
             return kSuccess;
         }
+        brindlo::diagnostics::logInfo(QStringLiteral("Comanda: %1").arg(QString::fromUtf8(argumentsForLog(argc, argv))));
         return command->run(args);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "brindlo-cli: %s\n%s", e.what(), usageLine(*command).c_str());
@@ -138,23 +158,28 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         progress({});
         std::fprintf(stderr, "%s\n", brindlo::checkout::kCancelledNothingStoredMessage);
+        brindlo::diagnostics::logError(QString::fromUtf8(brindlo::checkout::kCancelledNothingStoredMessage));
         return kCancelled;
     } catch (const brindlo::work::OutcomeUnknown& e) {
         std::fflush(stdout);
         progress({});
         std::fprintf(stderr, "%s\n", e.what());
+        logFailure(e);
         return kOutcomeUnknown;
     } catch (const brindlo::session::ConfigError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
+        logFailure(e);
         return kUsage;
     } catch (const brindlo::pg::ConnectionError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
+        logFailure(e);
         return kUnreachable;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
+        logFailure(e);
         return kRefused;
     }
 }

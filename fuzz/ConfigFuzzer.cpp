@@ -27,7 +27,8 @@ bool same(const SessionConfig& a, const SessionConfig& b) {
     };
     return a.directoryHost == b.directoryHost && a.directoryPort == b.directoryPort &&
            a.kivPassword == b.kivPassword && tls(a.directoryTls, b.directoryTls) && tls(a.kivTls, b.kivTls) &&
-           live(a.directoryLiveness, b.directoryLiveness) && live(a.kivLiveness, b.kivLiveness);
+           live(a.directoryLiveness, b.directoryLiveness) && live(a.kivLiveness, b.kivLiveness) &&
+           a.kivIdleCloseSeconds == b.kivIdleCloseSeconds && a.logStatements == b.logStatements;
 }
 
 } // namespace
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         const SessionConfig config = readSessionConfig(path);
-        if (config.directoryHost.isEmpty() || config.kivPassword.isEmpty() || config.directoryPort < 1 ||
+        if (config.directoryHost.trimmed().isEmpty() || config.kivPassword.trimmed().isEmpty() ||
+            config.directoryPort < 1 ||
             config.directoryPort > 65535)
             __builtin_trap(); // accepted without what it requires
         QFile::copy(path, path + QStringLiteral(".again"));

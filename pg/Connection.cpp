@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include "platform/SocketShutdown.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <mutex>
 #include <thread>
@@ -36,7 +38,64 @@ QString serverMessage(const pg_result* result) {
     return message;
 }
 
+std::mutex g_applicationNameMutex;
+QString g_defaultApplicationName;
+std::atomic<StatementObserver> g_statementObserver{nullptr};
+
+// Tells the statement observer, if there is one, what the statement in its scope took.
+class StatementClock {
+public:
+    explicit StatementClock(const std::string& sql) : m_sql(sql), m_observer(g_statementObserver.load()) {
+        if (m_observer)
+            m_started = std::chrono::steady_clock::now();
+    }
+    ~StatementClock() {
+        if (!m_observer)
+            return;
+        StatementTiming timing{m_sql, std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - m_started),
+                               m_rows, m_error};
+        if (std::uncaught_exceptions() > m_uncaught && m_error.isEmpty())
+            timing.error = QStringLiteral("(esuat)");
+        m_observer(timing);
+    }
+    StatementClock(const StatementClock&) = delete;
+    StatementClock& operator=(const StatementClock&) = delete;
+    void finished(const pg_result* result) {
+        if (m_observer && result) {
+            const char* tuples = PQcmdTuples(const_cast<pg_result*>(result));
+            m_rows = PQresultStatus(result) == PGRES_TUPLES_OK ? PQntuples(result)
+                                                                 : (tuples && *tuples ? std::atoll(tuples) : 0);
+        }
+    }
+    void addRows(long long rows) { m_rows += rows; }
+    void failed(const QString& message) { m_error = message; }
+    bool observed() const { return m_observer != nullptr; }
+
+private:
+    std::string_view m_sql;
+    StatementObserver m_observer;
+    std::chrono::steady_clock::time_point m_started;
+    long long m_rows = 0;
+    QString m_error;
+    int m_uncaught = std::uncaught_exceptions();
+};
+
 } // namespace
+
+void setDefaultApplicationName(const QString& name) {
+    std::lock_guard lock(g_applicationNameMutex);
+    g_defaultApplicationName = name;
+}
+
+QString defaultApplicationName() {
+    std::lock_guard lock(g_applicationNameMutex);
+    return g_defaultApplicationName;
+}
+
+void setStatementObserver(StatementObserver observer) {
+    g_statementObserver.store(observer);
+}
 
 struct Canceller::State {
     std::mutex mutex;
@@ -304,7 +363,8 @@ pg_conn* Connection::ensureConnected() {
     const QByteArray password = m_settings.password.toUtf8();
     const QByteArray sslmode = sslModeName(m_settings.sslMode).toUtf8();
     const QByteArray timeout = QByteArray::number(m_settings.connectTimeoutSeconds);
-    const QByteArray appName = m_settings.applicationName.toUtf8();
+    const QByteArray appName =
+        (m_settings.applicationName.isEmpty() ? defaultApplicationName() : m_settings.applicationName).toUtf8();
     const QByteArray sslRootCert = m_settings.sslRootCert.toUtf8();
 
     std::vector<const char*> keys{"host",     "port",    "dbname",          "user",
@@ -456,6 +516,7 @@ Result Connection::executeUtf8(const std::string& sql, const std::vector<const c
     Use use(*this);
     pg_conn* conn = ensureConnected();
     const Busy busy(*this);
+    StatementClock clock(sql);
     Result result(nullptr);
     if (!onSent) {
         result = Result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
@@ -476,8 +537,12 @@ Result Connection::executeUtf8(const std::string& sql, const std::vector<const c
         }
     }
     const ExecStatusType status = result.get() ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        if (clock.observed())
+            clock.failed(result.get() ? serverMessage(result.get()) : trimmedMessage(PQerrorMessage(conn)));
         throwFailure(result.get());
+    }
+    clock.finished(result.get());
     return result;
 }
 
@@ -505,6 +570,11 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
 #ifdef LIBPQ_HAS_PIPELINING
     if (statements.size() > 1 && PQenterPipelineMode(conn)) {
         const Busy busy(*this);
+        std::string together; // what the observer of statements is told: the batch, timed as one
+        if (g_statementObserver.load())
+            for (const Statement& statement : statements)
+                together += (together.empty() ? "" : " ; ") + statement.sql;
+        StatementClock clock(together);
         bool sent = true;
         for (const Statement& statement : statements) {
             const ParamValues values(statement.params);
@@ -590,6 +660,12 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
                 outcome.error = m_conn ? notRun()
                                        : std::make_exception_ptr(ConnectionError(
                                              QStringLiteral("Legatura cu serverul s-a pierdut")));
+        for (const Outcome& outcome : outcomes) {
+            if (outcome.result.get())
+                clock.addRows(PQntuples(outcome.result.get()));
+            else if (clock.observed())
+                clock.failed(QStringLiteral("o instructiune a esuat"));
+        }
         return outcomes;
     }
 #endif
@@ -616,6 +692,7 @@ void Connection::stream(const std::string& sql, const TextParams& params,
     Use use(*this);
     pg_conn* conn = ensureConnected();
     const Busy busy(*this);
+    StatementClock clock(sql);
     const ParamValues values(params);
     if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0))
         throwFailure(nullptr);
@@ -630,6 +707,7 @@ void Connection::stream(const std::string& sql, const TextParams& params,
             continue; // drain what the server still sends
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            clock.addRows(PQntuples(result.get()));
             try {
                 onResult(result);
             } catch (...) {

@@ -25,6 +25,26 @@ std::optional<SslMode> sslModeFromName(const QString& name);
 // Whether the mode refuses a server that does not speak SSL (require, verify-ca, verify-full).
 bool sslModeRequiresEncryption(SslMode mode);
 
+// The application_name that a connection sends when its settings name none: the program and its
+// version ("Brindlo 2026.01.28", "brindlo-cli 2026.01.28"), so that a DBA tells the program's sessions
+// from others in pg_stat_activity. Set once, when the program starts.
+void setDefaultApplicationName(const QString& name);
+QString defaultApplicationName();
+
+// What a statement took, for a support case's log: its SQL text (never the values of its
+// parameters, which may carry a password), the time from sending it to its last row, the rows it
+// returned or changed, and the server's message when it failed.
+struct StatementTiming {
+    std::string_view sql;
+    std::chrono::microseconds elapsed;
+    long long rows = 0;
+    QString error; // empty: it succeeded
+};
+// Called after every statement of every connection, on the thread that ran it; nullptr: none (the
+// default). Set once, when the program starts; the observer must be safe to call from any thread.
+using StatementObserver = void (*)(const StatementTiming&);
+void setStatementObserver(StatementObserver observer);
+
 struct ConnectionSettings {
     QString server;
     int port = 5432;
@@ -33,7 +53,7 @@ struct ConnectionSettings {
     QString password;
     SslMode sslMode = SslMode::Prefer;
     int connectTimeoutSeconds = 15;
-    QString applicationName; // empty: not sent
+    QString applicationName; // empty: defaultApplicationName(), when that is set
 
     // TLS. sslMode above says what the server must offer; sslRootCert is the file of the certificate
     // authorities that the server's certificate must be signed by (empty: libpq's default,

@@ -44,6 +44,20 @@ QString roamingAppDataFolder() {
 #endif
 }
 
+QString localAppDataFolder() {
+#ifdef _WIN32
+    return knownFolder(CSIDL_LOCAL_APPDATA);
+#else
+    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return {};
+    return home + QStringLiteral("/.local/state");
+#endif
+}
+
 QString publicAppDataFolder() {
     if (!g_publicOverride.isEmpty())
         return g_publicOverride;
@@ -55,6 +69,21 @@ QString publicAppDataFolder() {
         if (QDir::isAbsolutePath(dir))
             return dir;
     return QStringLiteral("/usr/local/share");
+#endif
+}
+
+QStringList machineConfigFolders() {
+#ifdef _WIN32
+    const QString folder = publicAppDataFolder();
+    return folder.isEmpty() ? QStringList() : QStringList{folder};
+#else
+    QStringList folders;
+    for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            folders.append(dir);
+    if (folders.isEmpty())
+        folders.append(QStringLiteral("/etc/xdg"));
+    return folders;
 #endif
 }
 

@@ -34,13 +34,42 @@ QString configFilePath() {
     return platform::joinFolderAndFile(userConfigFolder(), QStringLiteral("Brindlo.ini"));
 }
 
+QList<ConfigPlace> configFilePlaces() {
+    const QString overridden = qEnvironmentVariable("BRINDLO_CONFIG");
+    if (!overridden.isEmpty())
+        return {{ConfigPlace::Kind::Environment, overridden}};
+    QList<ConfigPlace> places{{ConfigPlace::Kind::User, configFilePath()}};
+    for (const QString& folder : platform::machineConfigFolders())
+        places.append({ConfigPlace::Kind::Machine,
+                       platform::joinFolderAndFile(platform::joinFolderAndFile(folder, QStringLiteral("Brindlo")),
+                                                   QStringLiteral("Brindlo.ini"))});
+    return places;
+}
+
+QString findConfigFile() {
+    const QList<ConfigPlace> places = configFilePlaces();
+    if (places.size() == 1 && places.front().kind == ConfigPlace::Kind::Environment)
+        return places.front().path;
+    QStringList looked;
+    for (const ConfigPlace& place : places) {
+        if (QFileInfo(place.path).isFile())
+            return place.path;
+        looked.append(QStringLiteral("%1 (%2)").arg(
+            QDir::toNativeSeparators(place.path),
+            place.kind == ConfigPlace::Kind::User ? QStringLiteral("al utilizatorului")
+                                                  : QStringLiteral("al calculatorului")));
+    }
+    throw ConfigError(
+        QStringLiteral("Nu exista niciun fisier de configurare; s-a cautat: %1").arg(looked.join(QStringLiteral(", "))));
+}
+
 QString gridLayoutFilePath() {
     return platform::joinFolderAndFile(userConfigFolder(), QStringLiteral("GridLayouts.ini"));
 }
 
 namespace {
 
-constexpr unsigned kDirectory = 1, kKiv = 2, kBoth = kDirectory | kKiv;
+constexpr unsigned kDirectory = 1, kKiv = 2, kBoth = kDirectory | kKiv, kLog = 4;
 
 // Every key of the sections [directory] and [kiv], with what may be written as its value (in the words
 // of the message that refuses anything else). A key not listed here is refused, so that a misspelt
@@ -63,10 +92,13 @@ constexpr KnownKey kKnownKeys[] = {
     {kBoth, "keepalives_interval", "un numar intreg de secunde, cel putin 1"},
     {kBoth, "keepalives_count", "un numar intreg, cel putin 1"},
     {kBoth, "tcp_user_timeout", "un numar intreg de milisecunde, cel putin 0"},
+    {kLog, "statements", "0 sau 1"},
 };
 
 unsigned sectionBit(const QString& group) {
-    return group == QLatin1String("directory") ? kDirectory : kKiv;
+    if (group == QLatin1String("directory"))
+        return kDirectory;
+    return group == QLatin1String("log") ? kLog : kKiv;
 }
 
 // Refuses a key of [directory] or [kiv] that the table above does not list for that section, naming
@@ -182,12 +214,14 @@ SessionConfig readSessionConfig(const QString& path) {
     if (settings.status() != QSettings::NoError)
         throw ConfigError(QStringLiteral("Fisierul de configurare %1 nu poate fi citit").arg(path));
 
-    for (const QString& group : {QStringLiteral("directory"), QStringLiteral("kiv")})
+    for (const QString& group : {QStringLiteral("directory"), QStringLiteral("kiv"), QStringLiteral("log")})
         refuseUnknownKeys(settings, group, path);
 
+    // Blank by any white space that QString::trimmed() drops (a form feed, a vertical tab, a
+    // no-break space...) counts as missing: QSettings trims only spaces and tabs.
     auto required = [&](const QString& group, const QString& key) {
         const QString text = valueText(settings, group + u'/' + key);
-        if (text.isEmpty())
+        if (text.trimmed().isEmpty())
             throw ConfigError(QStringLiteral("Lipseste cheia [%1] %2 din fisierul de configurare %3")
                                    .arg(group, key, path));
         return text;
@@ -214,6 +248,7 @@ SessionConfig readSessionConfig(const QString& path) {
     config.kivLiveness = readLiveness(settings, QStringLiteral("kiv"), path);
     config.kivIdleCloseSeconds =
         numberSetting(settings, QStringLiteral("kiv"), "idle_close", config.kivIdleCloseSeconds, 1, path);
+    config.logStatements = numberSetting(settings, QStringLiteral("log"), "statements", 0, 0, path, 1) != 0;
     return config;
 }
 

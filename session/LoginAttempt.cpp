@@ -1,11 +1,14 @@
 #include "session/LoginAttempt.h"
 
+#include "diagnostics/Log.h"
+#include "diagnostics/Program.h"
 #include "session/Config.h"
 #include "session/RememberedLogin.h"
 #include "session/SessionError.h"
 #include "session/u_dmCon.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 
 namespace brindlo::session {
 
@@ -83,8 +86,23 @@ void LoginAttempt::finishPreparing() {
 
 void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
                        const QString& rememberedLoginPath) {
-    TdmCon& dm = *m_dm;
     finishPreparing(); // the directory connection is this thread's again
+    // In the support log: who logs in where, and how it ended; never the password nor its digest.
+    diagnostics::runLogged(QStringLiteral("Autentificare"),
+                           QStringLiteral("firma \"%1\", utilizator \"%2\", aplicatia %3")
+                               .arg(input.company, input.user, applicationTitle),
+                           [&](diagnostics::CommandLog& logged) {
+                               attempt(input, applicationTitle, rememberedLoginPath);
+                               const pg::ConnectionSettings& company = m_dm->conKiv.settings();
+                               logged.result(QStringLiteral("baza %1 pe serverul %2:%3")
+                                                 .arg(company.database, company.server)
+                                                 .arg(company.port));
+                           });
+}
+
+void LoginAttempt::attempt(const LoginInput& input, const QString& applicationTitle,
+                           const QString& rememberedLoginPath) {
+    TdmCon& dm = *m_dm;
 
     // Remembered before any check, so that a failed attempt is remembered too.
     if (!rememberedLoginPath.isEmpty())
@@ -92,7 +110,12 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     dm.glNumeFirma = input.company;
     // The directory's address, the password, and the sslmode and CA of both connections (by default
     // require, or verify-full with a CA), read again at each attempt.
-    dm.applyConfiguration(readSessionConfig());
+    const SessionConfig config = readSessionConfig();
+    diagnostics::logInfo(QStringLiteral("Configurare citita din %1; directorul de firme: %2:%3")
+                             .arg(QDir::toNativeSeparators(config.path), config.directoryHost)
+                             .arg(config.directoryPort));
+    diagnostics::logStatementTimings(config.logStatements);
+    dm.applyConfiguration(config);
 
     dsKivMobil.close();
     dsKivMobil.setParam(QStringLiteral("pNumeFirma"), input.company);

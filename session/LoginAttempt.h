@@ -53,6 +53,7 @@ public:
     TdmCon& dataModule() const { return *m_dm; }
 
 private:
+    void attempt(const LoginInput& input, const QString& applicationTitle, const QString& rememberedLoginPath);
     void finishPreparing();
 
     TdmCon* m_dm;

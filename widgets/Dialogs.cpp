@@ -1,5 +1,6 @@
 #include "widgets/Dialogs.h"
 
+#include "diagnostics/Log.h"
 #include "platform/ApplicationTitle.h"
 
 #include <QFileDialog>
@@ -32,6 +33,7 @@ QString errorBoxText(const QString& message) {
 void showErrorBox(QWidget* parent, const QString& message) {
     const QString title = platform::applicationTitle();
     const QString text = errorBoxText(message);
+    diagnostics::logError(QStringLiteral("Mesaj de eroare afisat: %1").arg(text)); // as the user read it
     if (g_answers) {
         g_answers->shown.append({TestAnswers::Shown::Error, title, text});
         return;
@@ -41,6 +43,7 @@ void showErrorBox(QWidget* parent, const QString& message) {
 
 void showInformation(QWidget* parent, const QString& text) {
     const QString title = platform::applicationTitle();
+    diagnostics::logInfo(QStringLiteral("Mesaj afisat: %1").arg(text));
     if (g_answers) {
         g_answers->shown.append({TestAnswers::Shown::Information, title, text});
         return;

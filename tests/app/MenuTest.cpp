@@ -9,6 +9,8 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,18 @@ protected:
     bool shown(const char* name) { return child<QWidget>(fMenuCheckout, name)->isVisible(); }
 };
 
+// "Brindlo v. " and the project's version as the top CMakeLists.txt writes it, the one place it is
+// written (2026.01.28 gives the label "Brindlo v. 2026.01.28").
+QString versionLabel() {
+    QFile file(QStringLiteral(BRINDLO_SOURCE_DIR "/CMakeLists.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(R"(project\(Brindlo VERSION ([0-9.]+))"))
+            .match(QString::fromUtf8(file.readAll()));
+    EXPECT_TRUE(match.hasMatch());
+    return QStringLiteral("Brindlo v. ") + match.captured(1);
+}
+
 } // namespace
 
 TEST_F(Menu, CreatesTheObjectsInOrderWithNoDatabaseWork) {
@@ -52,7 +66,7 @@ TEST_F(Menu, CreatesTheObjectsInOrderWithNoDatabaseWork) {
 TEST_F(Menu, LoggedOutUntilTheDialogSaysOk) {
     EXPECT_TRUE(shown("ButtonLogin"));
     EXPECT_TRUE(shown("Label1"));
-    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label1")->text(), QStringLiteral("Brindlo v. 2026.01.28"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label1")->text(), versionLabel());
     EXPECT_FALSE(shown("PanelMenu"));
 
     int asked = 0;
@@ -69,7 +83,7 @@ TEST_F(Menu, LoggedOutUntilTheDialogSaysOk) {
     EXPECT_FALSE(shown("PanelLogin"));
     EXPECT_TRUE(shown("PanelMenu"));
     EXPECT_TRUE(shown("Label2"));
-    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label2")->text(), QStringLiteral("Brindlo v. 2026.01.28"));
+    EXPECT_EQ(child<QLabel>(fMenuCheckout, "Label2")->text(), versionLabel());
     EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelDataBase")->text(), QStringLiteral("kiv_demo"));
     EXPECT_EQ(child<QLabel>(fMenuCheckout, "LabelUser")->text(), QStringLiteral("User Ion Popescu"));
 }

@@ -3,6 +3,10 @@
 #include "tests/cli/CliRunner.h"
 #include "tests/sheetimport/WrittenWorkbook.h"
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
 #include <gtest/gtest.h>
 
 using brindlo::sheet::test::WrittenWorkbook;
@@ -203,10 +207,14 @@ TEST_F(Cli, WrongArgumentsPrintTheUsage) {
     }
 }
 
-TEST_F(Cli, VersionNamesTheBuiltVersion) {
+TEST_F(Cli, VersionIsTheProjectsAsTheTopCMakeListsWritesIt) {
+    std::ifstream cmakeLists(BRINDLO_SOURCE_DIR "/CMakeLists.txt");
+    const std::string text((std::istreambuf_iterator<char>(cmakeLists)), std::istreambuf_iterator<char>());
+    std::smatch version;
+    ASSERT_TRUE(std::regex_search(text, version, std::regex(R"(project\(Brindlo VERSION ([0-9.]+))")));
     const CliRun r = run("C.UTF-8", {"--version"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "brindlo-cli " BRINDLO_VERSION "\n");
+    EXPECT_EQ(r.out, "brindlo-cli " + version[1].str() + "\n");
     EXPECT_EQ(r.err, "");
 }
 

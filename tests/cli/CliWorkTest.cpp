@@ -1,6 +1,7 @@
 // The database commands of brindlo-cli end to end, on a scratch company registered in the directory:
 // the demo workbooks imported, the documents generated, the list printed and exported, and refusals
 // that store nothing.
+#include "BrindloVersion.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
 #include "work/CommandRunner.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TcpRelay.h"
 #include "work/ServerCall.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -174,6 +177,37 @@ TEST_F(CliWork, ExportsTheWorkbookTheWindowWritesForItsGrid) {
             continue; // the time it was created
         EXPECT_EQ(cliPackage.read(i), windowPackage.read(*same)) << name;
     }
+// The support log of brindlo-cli: the configuration read, the login, each command with its rows, duration
+// and outcome, each error printed; never the password typed, nor its digest.
+TEST_F(CliWork, TheSupportLogSaysWhatEachCommandDidAndNeverThePassword) {
+    const std::string logs = path("logs");
+    std::vector<std::string> env = demoUser();
+    env.push_back("BRINDLO_LOG_DIR=" + logs);
+    const CliRun imported = runWith(env, withLogin("import-checkout", {demoFile("checkout-report.xlsx")}));
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+
+    const std::string secret = "Parola-Secreta-7f3";
+    env.push_back("BRINDLO_PASSWORD=" + secret); // the later of two settings wins
+    const CliRun refused = runWith(env, withLogin("login", {}));
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+
+    std::ifstream file(logs + "/brindlo.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto has = [&](const std::string& text) { return log.find(text) != std::string::npos; };
+    EXPECT_TRUE(has("brindlo-cli " BRINDLO_VERSION " pornit")) << log;
+    EXPECT_TRUE(has("Configurare citita din " + QDir::toNativeSeparators(QString::fromStdString(path("Brindlo.ini"))).toStdString())) << log;
+    EXPECT_TRUE(has("Autentificare: incepe (firma \"" + companyName.toStdString() + "\", utilizator \"demo\"")) << log;
+    EXPECT_TRUE(has("Autentificare: reusita in ")) << log;
+    // The rows sent and the time they took.
+    const std::regex imported_line(R"(Import Checkout: reusita in [0-9]+,[0-9]+ s; 36 randuri trimise)");
+    EXPECT_TRUE(std::regex_search(log, imported_line)) << log;
+    // The refused login: its error as the user read it, and no trace of the password.
+    EXPECT_TRUE(has("Autentificare: esuata dupa ")) << log;
+    EXPECT_TRUE(has("Mesaj de eroare: User, Password eronate")) << log;
+    EXPECT_FALSE(has(secret)) << log;
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(secret), QCryptographicHash::Sha256).toHex();
+    EXPECT_FALSE(has(digest.toStdString())) << log;
 }
 
 TEST_F(CliWork, ImportsAirlineInvoices) {

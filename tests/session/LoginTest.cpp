@@ -1,5 +1,8 @@
 // Login attempts against the real test server: every way an attempt can fail, with the message and
 // the state it leaves behind, and the successful logins that fill the session variables.
+#include "BrindloVersion.h"
+#include "diagnostics/Log.h"
+#include "diagnostics/Program.h"
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
@@ -293,6 +296,25 @@ TEST_F(Login, SuccessFillsTheSessionVariables) {
         EXPECT_TRUE(dm.conKivMob.isConnected());
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+// A DBA tells the program's sessions from others in pg_stat_activity: each connection, to the directory
+// and to the company database, names the program and its version.
+TEST_F(Login, EveryConnectionNamesTheProgramAndItsVersionToTheServer) {
+    diagnostics::startProgram(QStringLiteral("Brindlo")); // as the program does first
+    TdmCon dm;
+    session::LoginAttempt login(dm);
+    ASSERT_NO_THROW(login.run({QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("demo")},
+                              QStringLiteral("Brindlo"), QString()));
+    const std::string own = "select datname, application_name from pg_stat_activity where pid = pg_backend_pid()";
+    const pg::Result company = dm.conKiv.execute(own);
+    EXPECT_EQ(company.text(0, 0), QStringLiteral("kiv_demo"));
+    EXPECT_EQ(company.text(0, 1), QStringLiteral("Brindlo " BRINDLO_VERSION));
+    const pg::Result directory = dm.conKivMob.execute(own);
+    EXPECT_EQ(directory.text(0, 0), QStringLiteral("kiv_mob"));
+    EXPECT_EQ(directory.text(0, 1), QStringLiteral("Brindlo " BRINDLO_VERSION));
+    pg::setDefaultApplicationName({});
+    diagnostics::stopLog();
 }
 
 // The company connection is kept: the login's three company queries go to the server on one

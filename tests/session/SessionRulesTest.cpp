@@ -1,5 +1,6 @@
 // The login's text rules, the configuration file, the remembered-login file and the data module at
 // creation; no database needed.
+#include "platform/AppDataFolders.h"
 #include "session/Config.h"
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
@@ -75,6 +76,16 @@ TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing) {
                   writeFile(QStringLiteral("noport.ini"), "[directory]\nhost=h\n[kiv]\npassword=p\n"))
                   .directoryPort,
               5432);
+    // A port blank by any white space is no port, as an empty one: the default.
+    EXPECT_EQ(session::readSessionConfig(writeFile(QStringLiteral("blankport.ini"),
+                                                   "[directory]\nhost=h\nport=\f\v\n[kiv]\npassword=p\n"))
+                  .directoryPort,
+              5432);
+    // A password keeps its blanks; only a password of nothing but blanks is missing.
+    EXPECT_EQ(session::readSessionConfig(writeFile(QStringLiteral("spacedpassword.ini"),
+                                                   "[directory]\nhost=h\n[kiv]\npassword=\" p \"\n"))
+                  .kivPassword,
+              QStringLiteral(" p "));
 
     struct Case {
         const char* file;
@@ -89,6 +100,20 @@ TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing) {
          "Lipseste cheia [directory] host din fisierul de configurare %1"},
         {"badport.ini", "[directory]\nhost=h\nport=abc\n[kiv]\npassword=p\n",
          "Cheia [directory] port din fisierul de configurare %1 nu este un port valid: abc"},
+        // Blank by white space that QSettings keeps and QString::trimmed() drops: as missing. (A host
+        // of a form feed used to be accepted, and the login then went to the local socket.)
+        {"formfeedhost.ini", "[directory]\nhost=\f\n[kiv]\npassword=p\n",
+         "Lipseste cheia [directory] host din fisierul de configurare %1"},
+        {"vtabhost.ini", "[directory]\nhost= \v\t\n[kiv]\npassword=p\n",
+         "Lipseste cheia [directory] host din fisierul de configurare %1"},
+        {"nbsphost.ini", "[directory]\nhost=\xC2\xA0\n[kiv]\npassword=p\n",
+         "Lipseste cheia [directory] host din fisierul de configurare %1"},
+        {"quotedblankhost.ini", "[directory]\nhost=\"  \"\n[kiv]\npassword=p\n",
+         "Lipseste cheia [directory] host din fisierul de configurare %1"},
+        {"blankpassword.ini", "[directory]\nhost=h\n[kiv]\npassword=\f\r\n",
+         "Lipseste cheia [kiv] password din fisierul de configurare %1"},
+        {"quotedblankpassword.ini", "[directory]\nhost=h\n[kiv]\npassword=\"\\n\"\n",
+         "Lipseste cheia [kiv] password din fisierul de configurare %1"},
     };
     for (const Case& c : cases) {
         const QString path = c.content.isEmpty() ? QString::fromStdString(test::privateHome()) + u'/' +
@@ -97,6 +122,71 @@ TEST(Config, ReadsTheDirectoryAndNamesTheFileAndKeyOfWhatIsMissing) {
         EXPECT_EQ(messageOf([&] { session::readSessionConfig(path); }),
                   QString::fromLatin1(c.message).arg(path));
     }
+}
+
+TEST(Config, ReadsTheVariablesFileElseTheUsersElseTheMachinesAndNamesEveryPlaceLookedAt) {
+    const QString machineFolder = platform::machineConfigFolders().value(0) + QStringLiteral("/Brindlo");
+    const QString machineFile = machineFolder + QStringLiteral("/Brindlo.ini");
+    const QString userFile = session::configFilePath();
+    ASSERT_NE(machineFile, userFile);
+    ASSERT_TRUE(QDir().mkpath(machineFolder));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFile).absolutePath()));
+    auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    // The administrator's file, with the company's authority beside it named relatively.
+    write(machineFolder + QStringLiteral("/firma-ca.crt"),
+          "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    write(machineFile, "[directory]\nhost=director.firma.ro\nsslrootcert=firma-ca.crt\n[kiv]\npassword=m\n"
+                       "sslrootcert=firma-ca.crt\n");
+
+    // The machine's file alone.
+    EXPECT_EQ(session::findConfigFile(), machineFile);
+    session::SessionConfig config = session::readSessionConfig();
+    EXPECT_EQ(config.path, machineFile);
+    EXPECT_EQ(config.directoryHost, QStringLiteral("director.firma.ro"));
+    EXPECT_EQ(config.directoryTls.sslRootCert, QDir::cleanPath(machineFolder + QStringLiteral("/firma-ca.crt")));
+    EXPECT_EQ(config.kivTls.sslMode, pg::SslMode::VerifyFull);
+
+    // The user's own file wins over it.
+    write(userFile, "[directory]\nhost=acasa\n[kiv]\npassword=u\n");
+    EXPECT_EQ(session::findConfigFile(), userFile);
+    config = session::readSessionConfig();
+    EXPECT_EQ(config.directoryHost, QStringLiteral("acasa"));
+    EXPECT_EQ(config.directoryTls.sslRootCert, QString());
+
+    // $BRINDLO_CONFIG wins over both; one that does not exist is said so, never passed over.
+    const QString named = writeFile(QStringLiteral("named.ini"), "[directory]\nhost=numit\n[kiv]\npassword=n\n");
+    qputenv("BRINDLO_CONFIG", named.toUtf8());
+    EXPECT_EQ(session::readSessionConfig().directoryHost, QStringLiteral("numit"));
+    const QString missing = QString::fromStdString(test::privateHome()) + QStringLiteral("/lipsa.ini");
+    qputenv("BRINDLO_CONFIG", missing.toUtf8());
+    EXPECT_EQ(messageOf([] { session::readSessionConfig(); }),
+              QStringLiteral("Fisierul de configurare %1 nu exista").arg(missing));
+    qunsetenv("BRINDLO_CONFIG");
+
+    // None at all: every place is named, in the order looked at.
+    QFile::remove(userFile);
+    QFile::remove(machineFile);
+    EXPECT_EQ(messageOf([] { session::readSessionConfig(); }),
+              QStringLiteral("Nu exista niciun fisier de configurare; s-a cautat: %1 (al utilizatorului), %2 (al "
+                             "calculatorului)")
+                  .arg(QDir::toNativeSeparators(userFile), QDir::toNativeSeparators(machineFile)));
+    EXPECT_THROW(session::readSessionConfig(), session::ConfigError);
+
+#ifndef _WIN32
+    // Each folder of $XDG_CONFIG_DIRS in its order, as Qt's system-wide configuration folders.
+    const QByteArray dirs = qgetenv("XDG_CONFIG_DIRS");
+    const QString first = QString::fromStdString(test::privateHome()) + QStringLiteral("/xdg-first");
+    const QString second = QString::fromStdString(test::privateHome()) + QStringLiteral("/xdg-second");
+    ASSERT_TRUE(QDir().mkpath(second + QStringLiteral("/Brindlo")));
+    write(second + QStringLiteral("/Brindlo/Brindlo.ini"), "[directory]\nhost=al-doilea\n[kiv]\npassword=p\n");
+    qputenv("XDG_CONFIG_DIRS", (first + u':' + second).toUtf8());
+    EXPECT_EQ(session::readSessionConfig().directoryHost, QStringLiteral("al-doilea"));
+    qputenv("XDG_CONFIG_DIRS", dirs);
+#endif
 }
 
 TEST(Config, TheGridLayoutsAreTheUsersOwnWhereverTheConfigurationFileIs) {

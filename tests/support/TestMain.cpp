@@ -55,13 +55,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = freshFolder();
     if (home.empty())
         return 2;
-    for (const char* sub : {"config", "data", "cache", "share"})
+    for (const char* sub : {"config", "data", "cache", "share", "xdg"})
         std::filesystem::create_directories(home / sub);
     setVariable("HOME", home);
     setVariable("XDG_CONFIG_HOME", home / "config");
     setVariable("XDG_DATA_HOME", home / "data");
     setVariable("XDG_CACHE_HOME", home / "cache");
     setVariable("XDG_DATA_DIRS", home / "share");
+    setVariable("XDG_CONFIG_DIRS", home / "xdg"); // the machine's configuration: never the real /etc/xdg
+    setVariable("XDG_STATE_HOME", home / "state");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     brindlo::test::setPrivateHome(home.generic_string());
