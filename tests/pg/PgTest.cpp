@@ -210,10 +210,10 @@ TEST(Query, ReadsTheSameValuesWhateverTheSessionsDateStyleTimeZoneAndFloatDigits
         admin.execute("create table dates (d date)");
         admin.execute("insert into dates values ('infinity')");
     }
-    for (const char* style : {"ISO, MDY", "SQL, DMY", "German", "Postgres, MDY", "SQL, MDY"}) {
+    for (const char* style : {"ISO, MDY", "SQL, DMY", "German, DMY", "Postgres, MDY", "SQL, MDY"}) {
         {
             Connection admin(db.settings());
-            for (const std::string setting :
+            for (const std::string& setting :
                  {std::string("DateStyle = '") + style + "'", std::string("TimeZone = 'America/Caracas'"),
                   std::string("extra_float_digits = -3"), std::string("IntervalStyle = 'sql_standard'")})
                 admin.execute(QStringLiteral("alter database %1 set ").arg(db.name()).toStdString() + setting);
