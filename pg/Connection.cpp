@@ -134,6 +134,10 @@ constexpr std::chrono::milliseconds kPendingGrace(3000);
 
 } // namespace
 
+bool isHostList(const QString& server) {
+    return server.contains(u',');
+}
+
 void Canceller::cancel(std::chrono::milliseconds grace) {
     std::shared_ptr<PGcancel> request;
     std::uint64_t statement = 0;
@@ -367,13 +371,14 @@ pg_conn* Connection::ensureConnected() {
         (m_settings.applicationName.isEmpty() ? defaultApplicationName() : m_settings.applicationName).toUtf8();
     const QByteArray sslRootCert = m_settings.sslRootCert.toUtf8();
 
+    // No startup options: a pooler in transaction pooling (PgBouncer) refuses them, and a setting made
+    // for the session would not follow the statements to the server connections they run on. Nothing
+    // read depends on the session's settings (typed values come in binary form, see pg/Query.cpp).
     std::vector<const char*> keys{"host",     "port",    "dbname",          "user",
-                                  "password", "sslmode", "connect_timeout", "client_encoding",
-                                  "options"};
-    std::vector<const char*> values{
-        host.constData(),      port.constData(),    dbname.constData(),  user.constData(),
-        password.constData(),  sslmode.constData(), timeout.constData(), "UTF8",
-        "-c DateStyle=ISO,YMD"};
+                                  "password", "sslmode", "connect_timeout", "client_encoding"};
+    std::vector<const char*> values{host.constData(),     port.constData(),    dbname.constData(),
+                                    user.constData(),     password.constData(), sslmode.constData(),
+                                    timeout.constData(),  "UTF8"};
     if (!appName.isEmpty()) {
         keys.push_back("application_name");
         values.push_back(appName.constData());
@@ -381,6 +386,13 @@ pg_conn* Connection::ensureConnected() {
     if (!sslRootCert.isEmpty()) {
         keys.push_back("sslrootcert");
         values.push_back(sslRootCert.constData());
+    }
+    // A host list ("db1,db2": a primary and its standbys, all on the port given): libpq tries them in
+    // order and keeps the first that accepts writes, so that after a failover the promoted standby is
+    // found. Each host's certificate is checked against its own name.
+    if (isHostList(m_settings.server)) {
+        keys.push_back("target_session_attrs");
+        values.push_back("read-write");
     }
     // TCP liveness: keepalive probes and the user timeout.
     const QByteArray keepalives = m_settings.keepalives ? "1" : "0";
@@ -506,13 +518,14 @@ void Connection::throwFailure(pg_result* result) {
     throw DatabaseError(message);
 }
 
-Result Connection::execute(const std::string& sql, const TextParams& params) {
+Result Connection::execute(const std::string& sql, const TextParams& params, ResultFormat format) {
     const ParamValues values(params);
-    return executeUtf8(sql, std::vector<const char*>(values.values(), values.values() + values.count()));
+    return executeUtf8(sql, std::vector<const char*>(values.values(), values.values() + values.count()), {},
+                       format);
 }
 
 Result Connection::executeUtf8(const std::string& sql, const std::vector<const char*>& values,
-                               const std::function<void()>& onSent) {
+                               const std::function<void()>& onSent, ResultFormat format) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
     const Busy busy(*this);
@@ -520,11 +533,11 @@ Result Connection::executeUtf8(const std::string& sql, const std::vector<const c
     Result result(nullptr);
     if (!onSent) {
         result = Result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0));
+                                     values.data(), nullptr, nullptr, static_cast<int>(format)));
     } else {
         // A blocking connection sends the whole statement before PQsendQueryParams returns.
         if (!PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0))
+                               nullptr, nullptr, static_cast<int>(format)))
             throwFailure(nullptr);
         onSent();
         // As PQexecParams: the last result is the statement's, unless an earlier one failed.
@@ -579,7 +592,7 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
         for (const Statement& statement : statements) {
             const ParamValues values(statement.params);
             if (!PQsendQueryParams(conn, statement.sql.c_str(), values.count(), nullptr, values.values(),
-                                   nullptr, nullptr, 0)) {
+                                   nullptr, nullptr, static_cast<int>(statement.format))) {
                 sent = false;
                 break;
             }
@@ -678,7 +691,7 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
             continue;
         }
         try {
-            outcomes[i].result = execute(statements[i].sql, statements[i].params);
+            outcomes[i].result = execute(statements[i].sql, statements[i].params, statements[i].format);
         } catch (...) {
             outcomes[i].error = std::current_exception();
             failed = true;
@@ -688,13 +701,14 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
 }
 
 void Connection::stream(const std::string& sql, const TextParams& params,
-                        const std::function<void(const Result&)>& onResult) {
+                        const std::function<void(const Result&)>& onResult, ResultFormat format) {
     Use use(*this);
     pg_conn* conn = ensureConnected();
     const Busy busy(*this);
     StatementClock clock(sql);
     const ParamValues values(params);
-    if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0))
+    if (!PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr,
+                           static_cast<int>(format)))
         throwFailure(nullptr);
     PQsetSingleRowMode(conn); // when refused, the whole result arrives at once: still correct
 

@@ -45,8 +45,12 @@ struct StatementTiming {
 using StatementObserver = void (*)(const StatementTiming&);
 void setStatementObserver(StatementObserver observer);
 
+// Whether a server setting names several hosts, separated by commas ("db1,db2"): a primary and its
+// standbys, of which the connection takes the first that accepts writes.
+bool isHostList(const QString& server);
+
 struct ConnectionSettings {
-    QString server;
+    QString server; // a host name or address, or a host list (isHostList)
     int port = 5432;
     QString database;
     QString user;
@@ -118,10 +122,16 @@ private:
 // Text parameters of one statement; nullopt is NULL.
 using TextParams = std::vector<std::optional<QString>>;
 
+// The form in which a statement's values come back: PostgreSQL's text output, which follows settings of
+// the server session (DateStyle, TimeZone, extra_float_digits), or each type's binary form, which
+// follows none: what a reader that must not depend on the session asks for (pg/Query.cpp reads it).
+enum class ResultFormat { Text = 0, Binary = 1 };
+
 // One statement of a batch sent together (Connection::executeTogether).
 struct Statement {
     std::string sql; // UTF-8 with $1..$n
     TextParams params;
+    ResultFormat format = ResultFormat::Text;
 };
 
 // What became of one statement of a batch: its whole result, or the error it met (a statement after a
@@ -191,13 +201,14 @@ public:
 
     // Runs one parameterised statement (PQexecParams, parameters as text) and returns its whole result.
     // sql is UTF-8 with $1..$n. Throws DatabaseError with the server's message.
-    Result execute(const std::string& sql, const TextParams& params = {});
+    Result execute(const std::string& sql, const TextParams& params = {},
+                   ResultFormat format = ResultFormat::Text);
     // The same with parameters already in UTF-8, passed on without a copy or conversion (a null
     // pointer is NULL): for large texts such as an imported report.
     // `onSent`, when set, is called once the whole statement has been handed to the network, while the
     // server works on it.
     Result executeUtf8(const std::string& sql, const std::vector<const char*>& params,
-                       const std::function<void()>& onSent = {});
+                       const std::function<void()>& onSent = {}, ResultFormat format = ResultFormat::Text);
 
     // Runs the statements in one round trip (libpq's pipeline mode, in one implicit transaction unless
     // they open their own) and returns what became of each, in order; a connection whose libpq or
@@ -211,7 +222,7 @@ public:
     // thrown by `onResult` cancels the statement and is passed on. Throws DatabaseError with the
     // server's message (also when the statement fails after some rows were handed over).
     void stream(const std::string& sql, const TextParams& params,
-                const std::function<void(const Result&)>& onResult);
+                const std::function<void(const Result&)>& onResult, ResultFormat format = ResultFormat::Text);
 
     // PostgreSQL's name of a type OID (looked up in the catalogue for types the layer does not know,
     // and remembered until the connection is pointed at another database).

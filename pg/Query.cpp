@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <string>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,150 +15,211 @@ namespace brindlo::pg {
 
 namespace {
 
-constexpr Oid kDateOid = 1082;
+// The values come in each type's binary form (ResultFormat::Binary), which no setting of the server
+// session changes: not DateStyle (the text form of a date may be 2024-02-29, 02/29/2024, 29.02.2024 or
+// Thu Feb 29 2024), not TimeZone (the text form of a timestamp with time zone names the session's zone),
+// not extra_float_digits. So a server or a pooler whose sessions were set otherwise is read alike.
+constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700, kFloat8Oid = 701,
+              kDateOid = 1082, kTimestampOid = 1114, kTimestamptzOid = 1184,
+              kNumericOid = 1700;
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 constexpr std::int64_t kUnixEpochJulianDay = 2'440'588;
+constexpr std::int64_t kPostgresEpochJulianDay = 2'451'545; // 2000-01-01, day 0 of a binary date
+constexpr std::int64_t kPostgresEpochMicros = (kPostgresEpochJulianDay - kUnixEpochJulianDay) * kMicrosPerDay;
 
-// Reads `count` decimal digits at `pos`.
-bool readDigits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
-    if (pos + count > text.size())
-        return false;
-    int value = 0;
-    for (std::size_t i = pos; i < pos + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
+// A big-endian integer of the value's whole length (1, 2, 4 or 8 bytes), sign-extended.
+std::optional<std::int64_t> signedOf(std::string_view bytes, std::size_t size) {
+    if (bytes.size() != size)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : bytes)
+        value = (value << 8) | static_cast<unsigned char>(c);
+    const unsigned bits = static_cast<unsigned>(size * 8);
+    if (bits < 64 && (value >> (bits - 1)) != 0)
+        value |= ~std::uint64_t{0} << bits;
+    return static_cast<std::int64_t>(value);
 }
 
-// DateStyle ISO: YYYY-MM-DD, as a Julian day (years beyond 9999 and BC dates are not read).
-std::optional<std::int64_t> parseDate(std::string_view text) {
-    int y = 0, m = 0, d = 0;
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !readDigits(text, 0, 4, y) ||
-        !readDigits(text, 5, 2, m) || !readDigits(text, 8, 2, d))
+std::optional<std::int64_t> integerOf(Oid oid, std::string_view bytes) {
+    switch (oid) {
+    case kInt2Oid:
+        return signedOf(bytes, 2);
+    case kInt4Oid:
+        return signedOf(bytes, 4);
+    case kInt8Oid:
+        return signedOf(bytes, 8);
+    default:
         return std::nullopt;
-    const QDate date(y, m, d);
-    return date.isValid() ? std::optional(date.toJulianDay()) : std::nullopt;
+    }
 }
 
-// YYYY-MM-DD HH:MM:SS[.ffffff][(+|-)HH[:MM[:SS]]] as wall-clock microseconds since 1970; a time zone
-// offset is turned into the local wall-clock time of that instant. A date column gives its midnight.
-std::optional<std::int64_t> parseTimestamp(std::string_view text, Oid oid) {
-    if (oid == kDateOid) {
-        const auto day = parseDate(text);
-        return day ? std::optional((*day - kUnixEpochJulianDay) * kMicrosPerDay) : std::nullopt;
-    }
-    if (text.size() < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+// numeric: digit count, weight (of the first base-10000 digit), sign, display scale, then the digits.
+// Read through its decimal text, so that the double is the nearest one, as for the text form.
+std::optional<double> numericOf(std::string_view bytes) {
+    const auto count = signedOf(bytes.substr(0, std::min<std::size_t>(bytes.size(), 2)), 2);
+    const auto weight = bytes.size() >= 4 ? signedOf(bytes.substr(2, 2), 2) : std::nullopt;
+    const auto sign = bytes.size() >= 6 ? signedOf(bytes.substr(4, 2), 2) : std::nullopt;
+    if (!count || !weight || !sign || *count < 0 || bytes.size() != 8 + 2 * static_cast<std::size_t>(*count))
         return std::nullopt;
-    const auto day = parseDate(text.substr(0, 10));
-    int h = 0, m = 0, s = 0;
-    if (!day || !readDigits(text, 11, 2, h) || !readDigits(text, 14, 2, m) || !readDigits(text, 17, 2, s) ||
-        h > 23 || m > 59 || s > 59)
+    switch (static_cast<std::uint16_t>(*sign)) {
+    case 0xC000:
+        return std::numeric_limits<double>::quiet_NaN();
+    case 0xD000:
+        return std::numeric_limits<double>::infinity();
+    case 0xF000:
+        return -std::numeric_limits<double>::infinity();
+    case 0x0000:
+    case 0x4000:
+        break;
+    default:
         return std::nullopt;
-    std::int64_t micros = (*day - kUnixEpochJulianDay) * kMicrosPerDay +
-                          ((std::int64_t{h} * 60 + m) * 60 + s) * kMicrosPerSecond;
-    std::size_t pos = 19;
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        std::int64_t fraction = 0;
-        std::int64_t scale = kMicrosPerSecond;
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            if (scale > 1) {
-                scale /= 10;
-                fraction += (text[pos] - '0') * scale;
-            }
-            ++pos;
-        }
-        if (pos == start)
-            return std::nullopt;
-        micros += fraction;
     }
-    if (pos == text.size())
-        return micros;
-    // The time zone offset of a timestamp with time zone.
-    const char sign = text[pos++];
-    if (sign != '+' && sign != '-')
-        return std::nullopt;
-    int offset = 0;
-    int factor = 3600;
-    for (;;) {
-        int part = 0;
-        if (factor == 0 || !readDigits(text, pos, 2, part))
+    std::string text = static_cast<std::uint16_t>(*sign) == 0x4000 ? "-0" : "0";
+    for (std::int64_t i = 0; i < *count; ++i) {
+        const auto digit = signedOf(bytes.substr(8 + 2 * static_cast<std::size_t>(i), 2), 2);
+        if (!digit || *digit < 0 || *digit > 9999)
             return std::nullopt;
-        offset += part * factor;
-        factor /= 60;
-        pos += 2;
-        if (pos == text.size())
-            break;
-        if (text[pos++] != ':')
-            return std::nullopt;
+        char group[5];
+        std::snprintf(group, sizeof group, "%04d", static_cast<int>(*digit));
+        text += group;
     }
-    const std::int64_t utc = micros - (sign == '-' ? -offset : offset) * kMicrosPerSecond;
-    std::int64_t remainder = utc % 1000;
-    if (remainder < 0)
-        remainder += 1000;
-    const QDateTime local =
-        QDateTime::fromMSecsSinceEpoch((utc - remainder) / 1000, QTimeZone::utc()).toLocalTime();
-    return Column::microsecondsOf(local) + remainder;
-}
-
-std::optional<double> parseDouble(std::string_view text) {
-    // PostgreSQL writes NaN, Infinity and -Infinity; from_chars reads those too. An out-of-range
-    // value is refused rather than turned into an infinity.
+    text += 'e' + std::to_string((*weight - *count + 1) * 4);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+        return std::nullopt; // beyond a double's range: refused rather than made an infinity
     return value;
 }
 
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() ||
-        value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+std::optional<double> doubleOf(Oid oid, std::string_view bytes) {
+    switch (oid) {
+    case kFloat8Oid:
+        if (const auto bits = signedOf(bytes, 8))
+            return std::bit_cast<double>(*bits);
         return std::nullopt;
-    return value;
+    case kFloat4Oid:
+        if (const auto bits = signedOf(bytes, 4))
+            return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(*bits)));
+        return std::nullopt;
+    case kNumericOid:
+        return numericOf(bytes);
+    default:
+        if (const auto value = integerOf(oid, bytes))
+            return static_cast<double>(*value);
+        return std::nullopt;
+    }
 }
 
-// Appends one value's text, converted to the column's kind; false when it cannot be read so.
-bool appendConverted(Column& column, Oid oid, std::string_view text) {
+// A date as a Julian day; the infinities are not read.
+std::optional<std::int64_t> julianDayOf(std::string_view bytes) {
+    const auto days = signedOf(bytes, 4);
+    if (!days || *days == std::numeric_limits<std::int32_t>::min() ||
+        *days == std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return *days + kPostgresEpochJulianDay;
+}
+
+// Wall-clock microseconds since 1970 (ColumnTable's form); a timestamp with time zone becomes the local
+// wall-clock time of its instant, a date its midnight. The infinities are not read.
+std::optional<std::int64_t> timestampOf(Oid oid, std::string_view bytes) {
+    if (oid == kDateOid) {
+        const auto day = julianDayOf(bytes);
+        return day ? std::optional((*day - kUnixEpochJulianDay) * kMicrosPerDay) : std::nullopt;
+    }
+    const auto micros = signedOf(bytes, 8);
+    if (!micros || *micros == std::numeric_limits<std::int64_t>::min() ||
+        *micros == std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    const std::int64_t sinceUnixEpoch = *micros + kPostgresEpochMicros;
+    if (oid == kTimestampOid)
+        return sinceUnixEpoch;
+    if (oid != kTimestamptzOid)
+        return std::nullopt;
+    std::int64_t remainder = sinceUnixEpoch % 1000;
+    if (remainder < 0)
+        remainder += 1000;
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch((sinceUnixEpoch - remainder) / 1000, QTimeZone::utc()).toLocalTime();
+    return Column::microsecondsOf(local) + remainder;
+}
+
+// A uuid's 16 bytes in its 36-character text form (lower case, without braces).
+std::optional<std::string> uuidTextOf(std::string_view bytes) {
+    if (bytes.size() != 16)
+        return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
+// What an error message shows of a value that cannot be read as its field's kind: a number, a date's or
+// a timestamp's infinity, a text as it is, anything else in hexadecimal.
+QString valueText(Oid oid, std::string_view bytes) {
+    if (oid == kDateOid || oid == kTimestampOid || oid == kTimestamptzOid) {
+        const auto value = signedOf(bytes, oid == kDateOid ? 4 : 8);
+        const bool date = oid == kDateOid;
+        if (value && *value == (date ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int64_t>::max()))
+            return QStringLiteral("infinity");
+        if (value && *value == (date ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int64_t>::min()))
+            return QStringLiteral("-infinity");
+    }
+    if (const auto value = integerOf(oid, bytes))
+        return QString::number(*value);
+    if (accepts(FieldKind::Text, oid, {}))
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QStringLiteral("\\x") +
+           QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());
+}
+
+// Appends one value, in its type's binary form, converted to the column's kind; false when it cannot be
+// read so.
+bool appendConverted(Column& column, Oid oid, std::string_view bytes) {
     switch (column.kind()) {
-    case FieldKind::Text:
-    case FieldKind::Uuid:
-        column.appendText(text);
+    case FieldKind::Text: // the character types' binary form is their text
+        column.appendText(bytes);
         return true;
+    case FieldKind::Uuid:
+        if (const auto text = uuidTextOf(bytes)) {
+            column.appendText(*text);
+            return true;
+        }
+        return false;
     case FieldKind::Double:
-        if (const auto value = parseDouble(text)) {
+        if (const auto value = doubleOf(oid, bytes)) {
             column.appendNumber(*value);
             return true;
         }
         return false;
     case FieldKind::Integer:
-        if (const auto value = parseInteger(text)) {
+        if (const auto value = integerOf(oid, bytes);
+            value && *value >= std::numeric_limits<std::int32_t>::min() &&
+            *value <= std::numeric_limits<std::int32_t>::max()) {
             column.appendInteger(*value);
             return true;
         }
         return false;
     case FieldKind::Boolean:
-        if (text == "t" || text == "f") {
-            column.appendInteger(text == "t" ? 1 : 0);
+        if (bytes.size() == 1 && (bytes[0] == 0 || bytes[0] == 1)) {
+            column.appendInteger(bytes[0]);
             return true;
         }
         return false;
     case FieldKind::Date:
-        if (const auto value = parseDate(text)) {
+        if (const auto value = julianDayOf(bytes)) {
             column.appendInteger(*value);
             return true;
         }
         return false;
     case FieldKind::Timestamp:
-        if (const auto value = parseTimestamp(text, oid)) {
+        if (const auto value = timestampOf(oid, bytes)) {
             column.appendInteger(*value);
             return true;
         }
@@ -288,14 +352,13 @@ public:
                     column.appendNull();
                     continue;
                 }
-                const std::string_view text = result.bytes(r, m_columns[f]);
-                if (!appendConverted(column, m_types[f], text)) {
+                const std::string_view bytes = result.bytes(r, m_columns[f]);
+                if (!appendConverted(column, m_types[f], bytes)) {
                     const FieldDef& field = m_query.m_fields[static_cast<qsizetype>(f)];
                     throw FieldError(
                         QStringLiteral(
                             "Valoarea \"%1\" a campului %2 al interogarii %3 nu se poate citi ca %4")
-                            .arg(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                 field.name, m_query.m_name, kindName(field)));
+                            .arg(valueText(m_types[f], bytes), field.name, m_query.m_name, kindName(field)));
                 }
             }
     }
@@ -348,7 +411,7 @@ ColumnTable Query::fetchTable(Connection& connection, const std::function<void(s
         filler.add(result);
         if (onRows && result.rowCount() > 0 && filler.fetched() % 4096 == 0)
             onRows(filler.fetched());
-    });
+    }, ResultFormat::Binary);
     return std::move(filler.table());
 }
 
@@ -356,7 +419,7 @@ std::vector<Query::FetchedOrError> Query::fetchTogether(Connection& connection,
                                                         const std::vector<Request>& requests) {
     std::vector<Statement> statements;
     for (const Request& request : requests)
-        statements.push_back({request.query->m_params.positionalSql(), request.params});
+        statements.push_back({request.query->m_params.positionalSql(), request.params, ResultFormat::Binary});
     for (int attempt = 0;; ++attempt) {
         std::vector<Outcome> outcomes = connection.executeTogether(statements);
         std::vector<FetchedOrError> fetched(requests.size());

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <set>
 
 using namespace brindlo;
@@ -157,6 +158,86 @@ TEST(Query, ReadsTypedValuesAndBindsParametersAsText) {
     // The statement was cancelled and drained: the connection serves the next one.
     query.refresh();
     EXPECT_EQ(query.text(QStringLiteral("t")), hostile);
+}
+
+// A server whose sessions start with other settings (a company's DateStyle, its time zone, fewer float
+// digits), or a pooler that hands the statements to such sessions, is read exactly alike: streamed and
+// in a batch sent together.
+TEST(Query, ReadsTheSameValuesWhateverTheSessionsDateStyleTimeZoneAndFloatDigits) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    test::ScratchDatabase db;
+    const QString sql = QStringLiteral(
+        "select date '2024-02-29' as dt, date '0900-01-01' as old, timestamp '2024-02-29 13:45:07.5' as ts,"
+        " timestamptz '2024-06-30 23:59:58.123456+05:30' as tz, 0.1::float8 + 0.2 as f8, 1.5::float4 as f4,"
+        " 12345678901234567890.123456789::numeric as big, -0.000125::numeric as small, 'NaN'::numeric as nan,"
+        " 0::numeric as zero, (-7)::int2 as i2, 2147483647 as i4, -9::int8 as i8, false as b,"
+        " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid as u, 'ăîșț'::varchar as t, date '2024-03-01' as dts");
+    using K = FieldKind;
+    const QList<FieldDef> fields{fieldOf(QStringLiteral("dt"), K::Date),   fieldOf(QStringLiteral("old"), K::Date),
+                                 fieldOf(QStringLiteral("ts"), K::Timestamp), fieldOf(QStringLiteral("tz"), K::Timestamp),
+                                 fieldOf(QStringLiteral("f8"), K::Double), fieldOf(QStringLiteral("f4"), K::Double),
+                                 fieldOf(QStringLiteral("big"), K::Double), fieldOf(QStringLiteral("small"), K::Double),
+                                 fieldOf(QStringLiteral("nan"), K::Double), fieldOf(QStringLiteral("zero"), K::Double),
+                                 fieldOf(QStringLiteral("i2"), K::Integer), fieldOf(QStringLiteral("i4"), K::Integer),
+                                 fieldOf(QStringLiteral("i8"), K::Integer), fieldOf(QStringLiteral("b"), K::Boolean),
+                                 fieldOf(QStringLiteral("u"), K::Uuid),    memoField(QStringLiteral("t")),
+                                 fieldOf(QStringLiteral("dts"), K::Timestamp)};
+    const auto check = [&](const Query& q, const std::string& how) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.value(QStringLiteral("dt")).toDate(), QDate(2024, 2, 29));
+        EXPECT_EQ(q.value(QStringLiteral("old")).toDate(), QDate(900, 1, 1));
+        EXPECT_EQ(q.table().column(2).integer(0),
+                  Column::microsecondsOf(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7))) + 500'000);
+        const QDateTime instant(QDate(2024, 6, 30), QTime(18, 29, 58), QTimeZone::utc());
+        EXPECT_EQ(q.table().column(3).integer(0), Column::microsecondsOf(instant.toLocalTime()) + 123'456);
+        EXPECT_EQ(q.value(QStringLiteral("f8")).toDouble(), 0.1 + 0.2); // every digit, not 0.3
+        EXPECT_EQ(q.value(QStringLiteral("f4")).toDouble(), 1.5);
+        EXPECT_EQ(q.value(QStringLiteral("big")).toDouble(), 12345678901234567890.123456789);
+        EXPECT_EQ(q.value(QStringLiteral("small")).toDouble(), -0.000125);
+        EXPECT_TRUE(std::isnan(q.value(QStringLiteral("nan")).toDouble()));
+        EXPECT_EQ(q.value(QStringLiteral("zero")).toDouble(), 0.0);
+        EXPECT_EQ(q.value(QStringLiteral("i2")).toInt(), -7);
+        EXPECT_EQ(q.value(QStringLiteral("i4")).toInt(), 2147483647);
+        EXPECT_EQ(q.value(QStringLiteral("i8")).toInt(), -9);
+        EXPECT_EQ(q.value(QStringLiteral("b")).toBool(), false);
+        EXPECT_EQ(q.text(QStringLiteral("u")), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
+        EXPECT_EQ(q.text(QStringLiteral("t")), QStringLiteral("ăîșț"));
+        EXPECT_EQ(q.value(QStringLiteral("dts")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    };
+    {
+        Connection admin(db.settings());
+        admin.execute("create table dates (d date)");
+        admin.execute("insert into dates values ('infinity')");
+    }
+    for (const char* style : {"ISO, MDY", "SQL, DMY", "German, DMY", "Postgres, MDY", "SQL, MDY"}) {
+        {
+            Connection admin(db.settings());
+            for (const std::string& setting :
+                 {std::string("DateStyle = '") + style + "'", std::string("TimeZone = 'America/Caracas'"),
+                  std::string("extra_float_digits = -3"), std::string("IntervalStyle = 'sql_standard'")})
+                admin.execute(QStringLiteral("alter database %1 set ").arg(db.name()).toStdString() + setting);
+        }
+        Connection connection(db.settings());
+        ASSERT_EQ(connection.execute("show DateStyle").text(0, 0), QString::fromLatin1(style));
+        Query streamed(connection, QStringLiteral("dsValues"), sql, fields);
+        streamed.open();
+        check(streamed, std::string(style) + ", streamed");
+        Query together(connection, QStringLiteral("dsValues"), sql, fields);
+        const auto fetched = Query::fetchTogether(connection, {{&together, {}}, {&together, {}}});
+        for (const auto& one : fetched) {
+            ASSERT_FALSE(one.error);
+            Query::Fetched rows = one.rows;
+            together.install(rows);
+            check(together, std::string(style) + ", together");
+        }
+        // A date PostgreSQL holds as infinity has no date to show: the open fails and names it.
+        Query infinite(connection, QStringLiteral("dsDates"), QStringLiteral("select d from dates"),
+                       {fieldOf(QStringLiteral("d"), K::Date)});
+        EXPECT_EQ(messageOf([&] { infinite.open(); }),
+                  QStringLiteral("Valoarea \"infinity\" a campului d al interogarii dsDates nu se poate citi "
+                                 "ca date"));
+    }
 }
 
 TEST(Query, ErrorsCarryTheServersMessageAndARefreshThatFailsKeepsTheRows) {
