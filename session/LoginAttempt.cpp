@@ -6,6 +6,7 @@
 #include "session/u_dmCon.h"
 
 #include <QCryptographicHash>
+#include <utility>
 
 namespace brindlo::session {
 
@@ -68,10 +69,13 @@ void LoginAttempt::prepare() {
         return; // the attempt reads the configuration again and reports it
     }
     pg::Connection& directory = m_dm->conKivMob;
-    m_preparing = std::thread([&directory] {
+    m_prepareError = nullptr;
+    m_preparedSettings = directory.settings();
+    m_preparing = std::thread([this, &directory] {
         try {
             directory.connect();
         } catch (const pg::DatabaseError&) {
+            m_prepareError = std::current_exception(); // read by the attempt after the join
         }
     });
 }
@@ -93,6 +97,11 @@ void LoginAttempt::run(const LoginInput& input, const QString& applicationTitle,
     // The directory's address, the password, and the sslmode and CA of both connections (by default
     // require, or verify-full with a CA), read again at each attempt.
     dm.applyConfiguration(readSessionConfig());
+    // The directory the preparation could not reach, with the settings read now: its own failure, at
+    // once, not a second wait for the same server.
+    if (const std::exception_ptr failed = std::exchange(m_prepareError, nullptr);
+        failed && !dm.conKivMob.isConnected() && dm.conKivMob.settings() == m_preparedSettings)
+        std::rethrow_exception(failed);
 
     dsKivMobil.close();
     dsKivMobil.setParam(QStringLiteral("pNumeFirma"), input.company);

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -341,4 +342,29 @@ TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
     EXPECT_TRUE(gone);
     ASSERT_EQ(attempt(login, s), QString());
     EXPECT_EQ(relay.acceptedCount(), 3);
+}
+
+// A directory that does not answer: the connection opened while the dialog is shown fails after its
+// connect timeout, and Login then reports that failure at once instead of connecting again (the user
+// would wait two timeouts): one connection attempt, one timeout. The next Login tries again.
+TEST_F(Login, ADirectoryThatDoesNotAnswerIsWaitedForOnce) {
+    const auto server = test::testServer();
+    test::TcpRelay relay(server->host, server->port);
+    relay.setForwarding(false);
+    test::writeTestConfig(relay.port());
+    Scenario s;
+    useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("demo"));
+    TdmCon dm;
+    dm.conKivMob.setConnectTimeoutSeconds(2); // 15 s in the program
+    session::LoginAttempt login(dm);
+    QElapsedTimer clock;
+    clock.start();
+    login.prepare();
+    EXPECT_NE(attempt(login, s), QString());
+    EXPECT_LT(clock.elapsed(), 3500) << "one timeout of 2 s, not two";
+    EXPECT_EQ(relay.acceptedCount(), 1);
+
+    relay.setForwarding(true);
+    EXPECT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 2);
 }
