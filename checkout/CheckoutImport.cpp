@@ -23,6 +23,10 @@ void requireOpenList(const TransactionList& list) {
 
 } // namespace
 
+QString storedNotRefreshedMessage(const QString& refreshError) {
+    return QString::fromUtf8(kStoredNotRefreshedMessage).arg(refreshError);
+}
+
 void rethrowWithPrefix(const char* prefix) {
     const QString text = QString::fromUtf8(prefix) + ui::messageOf(std::current_exception());
     try {
@@ -77,10 +81,15 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
         job.gui(showBottomPanel);
         rethrowWithPrefix(kImportErrorPrefix);
     }
-    job.stage(QObject::tr("Se reincarca lista"));
-    list.refresh(job, connection);
-    job.afterSuccess(
-        [dialogParent] { ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage)); });
+    // Stored: from here on nothing is reported as a failure of the import.
+    QString confirmation = QString::fromUtf8(kReportImportedMessage);
+    try {
+        job.stage(QObject::tr("Se reincarca lista"));
+        list.refresh(job, connection);
+    } catch (...) {
+        confirmation += u'\n' + storedNotRefreshedMessage(ui::messageOf(std::current_exception()));
+    }
+    job.afterSuccess([dialogParent, confirmation] { ui::showInformation(dialogParent, confirmation); });
 }
 
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
@@ -131,8 +140,13 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
             command.setParam(QStringLiteral("pEmitent"), user);
             command.execute();
         });
-        job.stage(QObject::tr("Se reincarca lista"));
-        list.refresh(job, connection);
+        // Committed: the documents are stored, whatever becomes of the refresh.
+        try {
+            job.stage(QObject::tr("Se reincarca lista"));
+            list.refresh(job, connection);
+        } catch (...) {
+            log(storedNotRefreshedMessage(ui::messageOf(std::current_exception())));
+        }
         log(QString::fromUtf8(kGenerationEndLine));
     } catch (const work::Cancelled&) {
         log(QString::fromUtf8(kCancelledNothingStoredMessage));

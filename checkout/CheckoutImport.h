@@ -32,6 +32,13 @@ struct TransactionList {
     std::function<void(work::Job& job, pg::Connection& connection)> refresh;
 };
 
+// What the user reads when a command stored its data (its COMMIT succeeded) and only the refresh of the
+// list after it failed: the work is done, not to be repeated. %1: the refresh's error.
+inline constexpr const char* kStoredNotRefreshedMessage =
+    "Datele au fost salvate in baza de date; doar lista nu a putut fi reincarcata: %1\n"
+    "Apasati butonul \"Cauta\" pentru a o reincarca.";
+QString storedNotRefreshedMessage(const QString& refreshError);
+
 // What the user reads when a command was cancelled before anything was stored.
 inline constexpr const char* kCancelledNothingStoredMessage =
     "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.";
@@ -43,8 +50,9 @@ inline constexpr const char* kCancelledNothingStoredMessage =
 // 4. guarded: the header check of columns B to L and the JSON row array, handed to
 //    o_checkout_log_ins on conKiv as one statement; on any failure here `showBottomPanel` is called
 //    and the error is raised again as "Err - " followed by its message;
-// 5. the list is refreshed (an error here keeps its own message);
-// 6. the information box "Fisierul Excel a fost preluat.".
+// 5. the list is refreshed;
+// 6. the information box "Fisierul Excel a fost preluat.", followed, when the refresh failed, by
+//    kStoredNotRefreshedMessage (the rows are stored: the import did not fail).
 // Errors are raised as std::exception with the message to show. Runs on the calling thread.
 void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
                           sheet::SpreadsheetContent& spreadsheet,
@@ -80,8 +88,10 @@ void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::functio
 
 // "Genereaza documente KIV". The list must be open, else "Apasati butonul \"Cauta\"" with nothing
 // logged. Appends "Incepe generarea de documente ...", runs o_checkout_ins_kiv(pemitent = user) on
-// conKiv, refreshes the list and appends "Sfarsit generare.". Any error in the call or the refresh
-// appends "EROARE - " + its message and is raised again with that text. The log is never cleared.
+// conKiv, refreshes the list and appends "Sfarsit generare.". An error in the call appends
+// "EROARE - " + its message and is raised again with that text. Once the call is committed the
+// documents are stored: a refresh that fails then appends kStoredNotRefreshedMessage before
+// "Sfarsit generare." and raises nothing. The log is never cleared.
 // Runs on the calling thread.
 void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, const QString& user,
                           const std::function<void(const QString&)>& appendLogLine);
