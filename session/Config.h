@@ -12,7 +12,8 @@
 //   sslmode=...       ; the same two keys for the company databases
 //   sslrootcert=...
 //
-// [kiv] may add idle_close: the seconds after which an idle company connection closes itself (600).
+// [kiv] may add idle_close: the seconds after which an idle company connection, the session's own or one
+// kept for the work windows' commands, closes itself (60).
 // Both sections may add keepalives, keepalives_idle, keepalives_interval, keepalives_count and
 // tcp_user_timeout (TcpLiveness below).
 //
@@ -52,7 +53,7 @@ struct SessionConfig {
     TlsConfig kivTls;
     TcpLiveness directoryLiveness; // [directory]: the company directory's connection
     TcpLiveness kivLiveness;       // [kiv]: the company database's connection
-    int kivIdleCloseSeconds = 600; // [kiv] idle_close: an unused company connection closes after it
+    int kivIdleCloseSeconds = 60; // [kiv] idle_close: an unused company connection closes after it
 };
 
 // $BRINDLO_CONFIG when set, else Brindlo/Brindlo.ini in the user's configuration folder

@@ -1,5 +1,6 @@
 // Login attempts against the real test server: every way an attempt can fail, with the message and
 // the state it leaves behind, and the successful logins that fill the session variables.
+#include "pg/ConnectionPool.h"
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
@@ -326,12 +327,17 @@ TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
     EXPECT_EQ(relay.acceptedCount(), 2);
     EXPECT_EQ(dm.glUser, QStringLiteral("demo"));
 
-    // Idle for the configured while (short here): closed, and the server's session ends with it.
+    // Idle for the configured while (short here): closed, and the server's session ends with it; so is
+    // a connection kept for the work windows' commands.
     const QString reopened = dm.conKiv.execute("select pg_backend_pid()").text(0, 0);
+    pg::ConnectionPool::shared().clear();
+    pg::ConnectionPool::shared().borrow(dm.conKiv.settings())->execute("select 1");
+    ASSERT_EQ(pg::ConnectionPool::shared().idleCount(), 1u);
     dm.setIdleClose(std::chrono::milliseconds(200));
-    for (int i = 0; i < 500 && dm.conKiv.isConnected(); ++i)
+    for (int i = 0; i < 500 && (dm.conKiv.isConnected() || pg::ConnectionPool::shared().idleCount() > 0); ++i)
         QTest::qWait(10);
     EXPECT_FALSE(dm.conKiv.isConnected());
+    EXPECT_EQ(pg::ConnectionPool::shared().idleCount(), 0u);
     bool gone = false;
     for (int i = 0; i < 500 && !gone; ++i) {
         gone = admin.execute("select count(*) from pg_stat_activity where pid = $1::int", {reopened}).text(0, 0) ==
@@ -341,7 +347,7 @@ TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
     }
     EXPECT_TRUE(gone);
     ASSERT_EQ(attempt(login, s), QString());
-    EXPECT_EQ(relay.acceptedCount(), 3);
+    EXPECT_EQ(relay.acceptedCount(), 4); // the company connection three times, the kept one once
 }
 
 // A directory that does not answer: the connection opened while the dialog is shown fails after its
