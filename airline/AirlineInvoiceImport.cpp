@@ -40,6 +40,11 @@ void sendRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Conn
     } catch (const work::OutcomeUnknown& unknown) {
         log(QString::fromUtf8(unknown.what()));
         throw;
+    } catch (const pg::ConnectionError& lost) {
+        // Still a connection error (the command line's "unreachable" status), with the log line's text.
+        const QString line = QString::fromLatin1(kErrorPrefix) + lost.message();
+        log(line);
+        throw pg::ConnectionError(line);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {

@@ -38,7 +38,8 @@ using AppendLogLine = std::function<void(const QString& line)>;
 // table, builds the JSON row array and calls the stored function once with `user` (also for a sheet with
 // no data row, as "[]"), then appends "Fisierul Excel a fost importat.". Any failure on the way (a
 // header that differs, a cell, the server, the connection) appends "EROARE - " + its message instead and
-// throws InvoiceImportError with that same text.
+// throws InvoiceImportError with that same text (a pg::ConnectionError when the server could not be
+// reached or the connection was lost).
 void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& conKiv, const QString& user,
                      const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine);
 

@@ -19,6 +19,10 @@ void requireOpenList(const TransactionList& list) {
         throw std::runtime_error(kPressSearchMessage);
 }
 
+QString storedNotRefreshedMessage(const QString& refreshError) {
+    return QString::fromUtf8(kStoredNotRefreshedMessage).arg(refreshError);
+}
+
 void rethrowWithPrefix(const char* prefix) {
     const QString text = QString::fromUtf8(prefix) + work::messageOf(std::current_exception());
     try {
@@ -35,7 +39,7 @@ void rethrowWithPrefix(const char* prefix) {
 void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
                           const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
                           const std::function<void()>& showBottomPanel,
-                          const std::function<void()>& confirmImported,
+                          const std::function<void(const QString&)>& confirmImported,
                           const platform::RegionalSettings& settings) {
     job.gui([&] { spreadsheet.clear(); });
     job.stage(QObject::tr("Se citeste fisierul"));
@@ -53,10 +57,16 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
         job.gui(showBottomPanel);
         rethrowWithPrefix(kImportErrorPrefix);
     }
-    job.stage(QObject::tr("Se reincarca lista"));
-    list.refresh(job, connection);
+    // Stored: from here on nothing is reported as a failure of the import.
+    QString confirmation = QString::fromUtf8(kReportImportedMessage);
+    try {
+        job.stage(QObject::tr("Se reincarca lista"));
+        list.refresh(job, connection);
+    } catch (...) {
+        confirmation += u'\n' + storedNotRefreshedMessage(work::messageOf(std::current_exception()));
+    }
     if (confirmImported)
-        job.afterSuccess(confirmImported);
+        job.afterSuccess([confirmImported, confirmation] { confirmImported(confirmation); });
 }
 
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
@@ -104,8 +114,13 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
             command.setParam(QStringLiteral("pEmitent"), user);
             command.execute();
         });
-        job.stage(QObject::tr("Se reincarca lista"));
-        list.refresh(job, connection);
+        // Committed: the documents are stored, whatever becomes of the refresh.
+        try {
+            job.stage(QObject::tr("Se reincarca lista"));
+            list.refresh(job, connection);
+        } catch (...) {
+            log(storedNotRefreshedMessage(work::messageOf(std::current_exception())));
+        }
         log(QString::fromUtf8(kGenerationEndLine));
         logged.succeeded();
     } catch (const work::Cancelled&) {

@@ -29,6 +29,13 @@ struct TransactionList {
     std::function<void(work::Job& job, pg::Connection& connection)> refresh;
 };
 
+// What the user reads when a command stored its data (its COMMIT succeeded) and only the refresh of the
+// list after it failed: the work is done, not to be repeated. %1: the refresh's error.
+inline constexpr const char* kStoredNotRefreshedMessage =
+    "Datele au fost salvate in baza de date; doar lista nu a putut fi reincarcata: %1\n"
+    "Apasati butonul \"Cauta\" pentru a o reincarca.";
+QString storedNotRefreshedMessage(const QString& refreshError);
+
 // What the user reads when a command was cancelled before anything was stored.
 inline constexpr const char* kCancelledNothingStoredMessage =
     "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.";
@@ -43,14 +50,16 @@ void requireOpenList(const TransactionList& list);
 // 2. guarded: the header check of columns B to L and the JSON row array, handed to o_checkout_log_ins
 //    as one statement; on any failure here `showBottomPanel` is called and the error is raised again as
 //    "Err - " followed by its message;
-// 3. the list is refreshed (an error here keeps its own message);
-// 4. `confirmImported` (the window's "Fisierul Excel a fost preluat." box) runs after the command ended.
+// 3. the list is refreshed;
+// 4. `confirmImported` (the window's box) is given "Fisierul Excel a fost preluat." after the command
+//    ended, followed, when the refresh failed, by kStoredNotRefreshedMessage (the rows are stored: the
+//    import did not fail).
 // The reading stops on cancel; a cancel before the commit stores nothing (work::Cancelled is raised, the
 // panel is left as it was).
 void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
                           const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
                           const std::function<void()>& showBottomPanel,
-                          const std::function<void()>& confirmImported,
+                          const std::function<void(const QString&)>& confirmImported,
                           const platform::RegionalSettings& settings);
 
 // The guarded work of the import (step 4), also what the command line runs: the header check of columns B
@@ -74,8 +83,10 @@ void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::functio
 void startKivGeneration(const TransactionList& list,
                         const std::function<void(const QString&)>& appendLogLine);
 // The rest as a command: o_checkout_ins_kiv(pemitent = user) (committed only when not cancelled), the
-// refresh and the last log line "Sfarsit generare." (through job.gui). Any error in the call or the
-// refresh appends "EROARE - " + its message and is raised again with that text; the log is never cleared. A cancel before the commit appends the cancel message, stores nothing and raises
+// refresh and the last log line "Sfarsit generare." (through job.gui). An error in the call appends
+// "EROARE - " + its message and is raised again with that text. Once the call is committed the
+// documents are stored: a refresh that fails then appends kStoredNotRefreshedMessage before
+// "Sfarsit generare." and raises nothing. The log is never cleared. A cancel before the commit appends the cancel message, stores nothing and raises
 // work::Cancelled.
 void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
                           const QString& user, const std::function<void(const QString&)>& appendLogLine);

@@ -2,6 +2,8 @@
 
 #include "pg/ConnectionPool.h"
 
+#include <QScopeGuard>
+
 namespace brindlo::checkout {
 
 namespace {
@@ -20,6 +22,12 @@ DocumentFollower::DocumentFollower(CheckoutLogData& data, QObject* parent) : QOb
 }
 
 DocumentFollower::~DocumentFollower() {
+    {
+        std::lock_guard lock(m_fetchMutex);
+        m_stopping = true;
+        if (m_fetchCanceller)
+            m_fetchCanceller->cancel(std::chrono::milliseconds(0));
+    }
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -71,9 +79,25 @@ void DocumentFollower::startFetch() {
         std::exception_ptr error;
         try {
             const pg::ConnectionPool::Lease connection = pg::ConnectionPool::shared().borrow(settings);
+            {
+                std::lock_guard lock(m_fetchMutex);
+                if (m_stopping)
+                    return; // the window is going: nobody waits for these documents
+                m_fetchCanceller = connection->canceller();
+            }
+            const auto forget = qScopeGuard([this] {
+                std::lock_guard lock(m_fetchMutex);
+                m_fetchCanceller->forget();
+                m_fetchCanceller.reset();
+            });
             rows = pg::Query::fetchTogether(*connection, requests);
         } catch (...) {
             error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_fetchMutex);
+            if (m_stopping)
+                return;
         }
         QMetaObject::invokeMethod(
             this,

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace brindlo::checkout {
@@ -20,7 +22,9 @@ class DocumentFollower : public QObject {
 public:
     // Turns the data's own following off (CheckoutLogData::followDocumentsApart).
     explicit DocumentFollower(CheckoutLogData& data, QObject* parent = nullptr);
-    ~DocumentFollower() override; // waits for a fetch under way (its result is dropped)
+    // A fetch under way is cancelled through its connection (cut at once: nothing waits for a server
+    // that does not answer) and waited for; its result is dropped.
+    ~DocumentFollower() override;
 
     // GUI thread: the focused transaction is now `record` of the list (-1: none, the views go blank at
     // once). The list moves to it at once; its documents follow. `listChanged`: the list was fetched
@@ -58,6 +62,10 @@ private:
     bool m_inFlight = false;
     bool m_loading = false;
     std::thread m_worker;
+    // The worker's connection, for the destructor to stop its fetch; guarded by m_fetchMutex.
+    std::mutex m_fetchMutex;
+    std::optional<pg::Canceller> m_fetchCanceller;
+    bool m_stopping = false;
 };
 
 } // namespace brindlo::checkout

@@ -16,8 +16,8 @@ std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogPar
     });
 }
 
-std::function<void()> importedConfirmation(QWidget* parent) {
-    return [parent] { ui::showInformation(parent, QString::fromUtf8(kReportImportedMessage)); };
+std::function<void(const QString&)> importedConfirmation(QWidget* parent) {
+    return [parent](const QString& text) { ui::showInformation(parent, text); };
 }
 
 void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,

@@ -13,9 +13,9 @@ namespace brindlo::checkout {
 // extension check. Returns the chosen path.
 std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogParent);
 
-// The information box "Fisierul Excel a fost preluat." over `parent`, as the step that follows a
-// successful import.
-std::function<void()> importedConfirmation(QWidget* parent);
+// The information box over `parent` that follows a successful import, with the text the import gives
+// ("Fisierul Excel a fost preluat.", and what became of the list's refresh).
+std::function<void(const QString&)> importedConfirmation(QWidget* parent);
 
 // The whole import on the calling thread under a wait cursor: chooseCheckoutReport, then the command.
 // Errors are raised as std::exception with the message to show.

@@ -125,12 +125,19 @@ int generate(const Arguments& args) {
     progress({});
     for (const QString& line : log)
         errorLine(line);
-    const pg::Result counts =
-        conKiv.execute("select count(*) filter (where data_fin_kiv is not null or data_com_kiv is not null), "
-                       "count(*) filter (where coalesce(err_ins_kiv, '') <> '') from log_checkout");
-    writeOut(QStringLiteral("with documents %1\nwith error text %2\n")
-                 .arg(counts.text(0, 0), counts.text(0, 1))
-                 .toStdString());
+    // The documents are stored: counting them is no part of the command's success.
+    try {
+        const pg::Result counts = conKiv.execute(
+            "select count(*) filter (where data_fin_kiv is not null or data_com_kiv is not null), "
+            "count(*) filter (where coalesce(err_ins_kiv, '') <> '') from log_checkout");
+        writeOut(QStringLiteral("with documents %1\nwith error text %2\n")
+                     .arg(counts.text(0, 0), counts.text(0, 1))
+                     .toStdString());
+    } catch (const pg::DatabaseError& error) {
+        errorLine(QStringLiteral("Documentele au fost salvate in baza de date; doar numarul tranzactiilor cu "
+                                 "documente nu a putut fi citit: %1")
+                      .arg(error.message()));
+    }
     return kSuccess;
 }
 
@@ -303,7 +310,8 @@ std::vector<Command> workCommands() {
          "[LOGIN]",
          "generate the KIV documents of the imported transactions",
          "Runs o_checkout_ins_kiv in the name of the user, as \"Genereaza documente KIV\" does, then prints\n"
-         "how many transactions have documents and how many have an error text.\n",
+         "how many transactions have documents and how many have an error text. Once the documents are\n"
+         "stored the status is 0, also when those counts cannot be read (standard error says why).\n",
          {},
          true,
          generate},

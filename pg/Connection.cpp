@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <mutex>
 #include <thread>
@@ -101,10 +102,16 @@ struct Canceller::State {
     std::mutex mutex;
     std::condition_variable statementEnded;
     std::shared_ptr<PGcancel> cancel; // of the open connection; null while disconnected
+    // A descriptor of the open connection's socket of the cut's own (closed only under the mutex, at
+    // disconnect), so that the cut can never shut down a socket that libpq closed and the system gave to
+    // another connection; -1 while disconnected.
     int socket = -1;
-    bool busy = false;           // a statement runs
-    bool pending = false;        // cancel() came between statements: the next one is stopped
-    std::uint64_t statement = 0; // counts the statements, so that a late cut spares the next one
+    bool busy = false;                            // a statement runs
+    bool pending = false;                         // cancel() came between statements: the next one is stopped
+    std::chrono::milliseconds pendingGrace{3000}; // the grace that cancel() asked for
+    bool sent = false;                            // a cancel request or a cut went to the open connection
+    std::uint64_t statement = 0;  // counts the statements, so that a late cut spares the next one
+    std::uint64_t generation = 0; // counts the commands: a canceller of an earlier one does nothing
 };
 
 namespace {
@@ -114,6 +121,7 @@ namespace {
 // still reading the statement is ignored; the cut after `grace` ends that case too.
 // The cut does not wait for the cancel request: on a dead network PQcancel itself waits for the
 // network's own timeout (over a minute), and the user was promised the end within `grace`.
+// The caller has marked the connection (State::sent) under the mutex.
 void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
                      std::uint64_t statement, std::chrono::milliseconds grace) {
     if (request)
@@ -126,11 +134,15 @@ void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared
         const bool ended = state->statementEnded.wait_for(
             lock, grace, [&] { return !state->busy || state->statement != statement; });
         if (!ended)
-            platform::shutdownSocket(state->socket);
+            platform::shutdownSocket(state->socket); // the cut's own descriptor, valid under the mutex
     }).detach();
 }
 
-constexpr std::chrono::milliseconds kPendingGrace(3000);
+// How long a statement that the program itself cancels may take to stop before its connection is cut.
+constexpr std::chrono::milliseconds kCancelGrace(3000);
+
+// How often a connection being opened looks for a cancel.
+constexpr int kConnectPollSliceMs = 50;
 
 } // namespace
 
@@ -143,37 +155,48 @@ void Canceller::cancel(std::chrono::milliseconds grace) {
     std::uint64_t statement = 0;
     {
         std::lock_guard lock(m_state->mutex);
+        if (m_state->generation != m_generation)
+            return; // its command has ended: the connection may serve another one now
         if (!m_state->busy) {
             m_state->pending = true;
+            m_state->pendingGrace = grace;
             return;
         }
         request = m_state->cancel;
         statement = m_state->statement;
+        m_state->sent = true;
     }
     cancelStatement(m_state, request, statement, grace);
 }
 
 void Canceller::forget() {
     std::lock_guard lock(m_state->mutex);
+    if (m_state->generation != m_generation)
+        return; // a later command's cancellers are not this one's to end
+    ++m_state->generation;
     m_state->pending = false;
 }
 
 // Marks a statement as running for the canceller, from after the connect to the end of its result.
 class Connection::Busy {
 public:
-    explicit Busy(Connection& connection) : m_state(*connection.m_canceller.m_state) {
+    explicit Busy(Connection& connection) : m_state(*connection.m_cancelState) {
         std::shared_ptr<PGcancel> request;
         std::uint64_t statement = 0;
         bool pending = false;
+        std::chrono::milliseconds grace{};
         {
             std::lock_guard lock(m_state.mutex);
             m_state.busy = true;
             statement = ++m_state.statement;
             pending = std::exchange(m_state.pending, false);
+            grace = m_state.pendingGrace;
             request = m_state.cancel;
+            if (pending)
+                m_state.sent = true;
         }
         if (pending)
-            cancelStatement(connection.m_canceller.m_state, request, statement, kPendingGrace);
+            cancelStatement(connection.m_cancelState, request, statement, grace);
     }
     ~Busy() {
         {
@@ -257,7 +280,7 @@ std::string_view Result::bytes(int row, int column) const {
 
 Connection::Connection(ConnectionSettings settings, bool disconnectedMode)
     : m_settings(std::move(settings)), m_disconnectedMode(disconnectedMode) {
-    m_canceller.m_state = std::make_shared<Canceller::State>();
+    m_cancelState = std::make_shared<Canceller::State>();
 }
 
 void Connection::setTcpLiveness(bool keepalives, int idleSeconds, int intervalSeconds, int count,
@@ -326,7 +349,27 @@ bool Connection::closeIfIdleFor(std::chrono::milliseconds idle) {
 }
 
 bool Connection::isReusable() const {
-    return m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE &&
+           !cancelSent();
+}
+
+bool Connection::cancelSent() const {
+    std::lock_guard lock(m_cancelState->mutex);
+    return m_cancelState->sent;
+}
+
+void Connection::retireCancellers() {
+    std::lock_guard lock(m_cancelState->mutex);
+    ++m_cancelState->generation;
+    m_cancelState->pending = false;
+}
+
+Canceller Connection::canceller() const {
+    Canceller canceller;
+    canceller.m_state = m_cancelState;
+    std::lock_guard lock(m_cancelState->mutex);
+    canceller.m_generation = m_cancelState->generation;
+    return canceller;
 }
 
 void Connection::markUsed() {
@@ -345,18 +388,41 @@ bool Connection::stillOpen() {
 void Connection::disconnect() {
     if (m_conn) {
         {
-            std::lock_guard lock(m_canceller.m_state->mutex);
-            m_canceller.m_state->cancel.reset();
-            m_canceller.m_state->socket = -1;
+            std::lock_guard lock(m_cancelState->mutex);
+            m_cancelState->cancel.reset();
+            platform::closeSocket(m_cancelState->socket);
+            m_cancelState->socket = -1;
+            m_cancelState->sent = false;
         }
         PQfinish(m_conn);
         m_conn = nullptr;
     }
 }
 
+ConnectionError Connection::lostError(const QString& detail) const {
+    return ConnectionError(QStringLiteral("Legatura cu serverul bazei de date %1 (%2:%3) s-a pierdut: %4")
+                               .arg(m_settings.database, m_settings.server)
+                               .arg(m_settings.port)
+                               .arg(detail));
+}
+
 pg_conn* Connection::ensureConnected() {
-    if (m_conn && m_useDepth <= 1 && !stillOpen())
-        disconnect(); // the server or the network closed it since the last statement: connect afresh
+    if (m_conn) {
+        // What libpq knew at the end of the last statement: whether a transaction is open on it.
+        const bool outsideTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        if (!stillOpen()) {
+            // The server (a restart, an administrator) or the network closed it since the last statement.
+            if (!outsideTransaction) {
+                const QString detail = trimmedMessage(PQerrorMessage(m_conn));
+                const ConnectionError error = lostError(detail);
+                disconnect();
+                throw error; // the transaction is gone with it: its next statement must not run alone
+            }
+            disconnect(); // connect afresh, quietly, once
+        } else if (outsideTransaction && cancelSent()) {
+            disconnect(); // a late cancel request must not reach the next statement
+        }
+    }
     if (m_conn)
         return m_conn;
 
@@ -411,25 +477,64 @@ pg_conn* Connection::ensureConnected() {
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    QElapsedTimer clock;
-    clock.start();
-    pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (!conn)
-        throw DatabaseError(QStringLiteral("Nu se poate aloca o conexiune PostgreSQL"));
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = trimmedMessage(PQerrorMessage(conn));
-        PQfinish(conn);
-        throwConnectFailure(message, clock.elapsed());
-    }
+    pg_conn* conn = open(keys.data(), values.data());
+    // The server's notices (and the FATAL of a session it ends between statements, which the next
+    // statement reports as a lost connection) are not printed on the program's standard error.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
     ++m_connectCount;
     markUsed();
     {
-        std::lock_guard lock(m_canceller.m_state->mutex);
-        m_canceller.m_state->cancel.reset(PQgetCancel(conn), &PQfreeCancel);
-        m_canceller.m_state->socket = PQsocket(conn);
+        std::lock_guard lock(m_cancelState->mutex);
+        m_cancelState->cancel.reset(PQgetCancel(conn), &PQfreeCancel);
+        m_cancelState->socket = platform::duplicateSocket(PQsocket(conn));
+        m_cancelState->sent = false;
     }
     return m_conn;
+}
+
+pg_conn* Connection::open(const char* const* keys, const char* const* values) {
+    QElapsedTimer clock;
+    clock.start();
+    pg_conn* conn = PQconnectStartParams(keys, values, 0);
+    if (!conn)
+        throw DatabaseError(QStringLiteral("Nu se poate aloca o conexiune PostgreSQL"));
+    const auto fail = [&](const QString& message) {
+        PQfinish(conn);
+        throwConnectFailure(message, clock.elapsed());
+    };
+    if (PQstatus(conn) == CONNECTION_BAD)
+        fail(trimmedMessage(PQerrorMessage(conn)));
+    // libpq leaves the connect timeout of a connection opened step by step to its caller. Each host of a
+    // list has the whole timeout, as PQconnectdbParams gives it.
+    const qint64 hosts = m_settings.server.count(u',') + 1;
+    const qint64 limitMs = m_settings.connectTimeoutSeconds > 0
+                               ? qint64{m_settings.connectTimeoutSeconds} * 1000 * hosts
+                               : -1;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (polling == PGRES_POLLING_OK)
+            return conn;
+        if (polling == PGRES_POLLING_FAILED)
+            fail(trimmedMessage(PQerrorMessage(conn)));
+        {
+            std::lock_guard lock(m_cancelState->mutex);
+            if (m_cancelState->pending) {
+                PQfinish(conn);
+                throw ConnectionError(QStringLiteral("Conectarea la serverul %1:%2 a fost oprita la cerere.")
+                                          .arg(m_settings.server)
+                                          .arg(m_settings.port));
+            }
+        }
+        if (limitMs >= 0 && clock.elapsed() >= limitMs)
+            fail(QStringLiteral("timeout expired"));
+        const int socket = PQsocket(conn);
+        const int ready = socket < 0 ? 1
+                                     : platform::waitForSocket(socket, polling == PGRES_POLLING_WRITING,
+                                                               kConnectPollSliceMs);
+        if (ready != 0) // ready, or an error that the next poll reports
+            polling = PQconnectPoll(conn);
+    }
 }
 
 void Connection::throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const {
@@ -511,11 +616,29 @@ void Connection::throwFailure(pg_result* result) {
     QString message = result ? serverMessage(result) : QString();
     if (message.isEmpty())
         message = trimmedMessage(PQerrorMessage(m_conn));
-    if (PQstatus(m_conn) != CONNECTION_OK) {
+    // A FATAL error ends the session (a server shut down or restarted, an administrator's terminate):
+    // libpq may not have read the end of the stream yet, but the connection is gone.
+    const char* severity = result ? PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    const bool sessionEnded =
+        severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+    if (sessionEnded || PQstatus(m_conn) != CONNECTION_OK) {
+        const ConnectionError error = lostError(message);
         disconnect();
-        throw ConnectionError(message);
+        throw error;
     }
     throw DatabaseError(message);
+}
+
+void Connection::cancelRunning() {
+    std::shared_ptr<PGcancel> request;
+    std::uint64_t statement = 0;
+    {
+        std::lock_guard lock(m_cancelState->mutex);
+        request = m_cancelState->cancel;
+        statement = m_cancelState->statement;
+        m_cancelState->sent = true;
+    }
+    cancelStatement(m_cancelState, request, statement, kCancelGrace);
 }
 
 Result Connection::execute(const std::string& sql, const TextParams& params, ResultFormat format) {
@@ -671,8 +794,8 @@ std::vector<Outcome> Connection::executeTogether(const std::vector<Statement>& s
         for (Outcome& outcome : outcomes)
             if (!outcome.error && !outcome.result.get())
                 outcome.error = m_conn ? notRun()
-                                       : std::make_exception_ptr(ConnectionError(
-                                             QStringLiteral("Legatura cu serverul s-a pierdut")));
+                                       : std::make_exception_ptr(lostError(QStringLiteral(
+                                             "instructiunea nu a primit raspuns")));
         for (const Outcome& outcome : outcomes) {
             if (outcome.result.get())
                 clock.addRows(PQntuples(outcome.result.get()));
@@ -713,11 +836,12 @@ void Connection::stream(const std::string& sql, const TextParams& params,
     PQsetSingleRowMode(conn); // when refused, the whole result arrives at once: still correct
 
     std::exception_ptr error;
+    Result failed(nullptr);
     for (;;) {
         Result result(PQgetResult(conn));
         if (!result.get())
             break;
-        if (error)
+        if (error || failed.get())
             continue; // drain what the server still sends
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
@@ -726,24 +850,21 @@ void Connection::stream(const std::string& sql, const TextParams& params,
                 onResult(result);
             } catch (...) {
                 error = std::current_exception();
-                if (PGcancel* cancel = PQgetCancel(conn)) {
-                    char buffer[256];
-                    PQcancel(cancel, buffer, sizeof buffer);
-                    PQfreeCancel(cancel);
-                }
+                // Through the canceller: the request on a thread of its own, the cut when the server does
+                // not stop within the grace (a dead network), and the connection not used again.
+                cancelRunning();
             }
         } else {
-            try {
-                throwFailure(result.get());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (!m_conn)
-                break; // the connection was lost and is closed: nothing more to read
+            failed = std::move(result);
         }
     }
-    if (error)
+    if (error) {
+        if (PQstatus(conn) != CONNECTION_OK)
+            disconnect();
         std::rethrow_exception(error);
+    }
+    if (failed.get())
+        throwFailure(failed.get()); // the results drained: libpq knows whether the connection survived
 }
 
 QString Connection::knownTypeName(unsigned oid) const {

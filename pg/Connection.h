@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -79,15 +80,23 @@ struct ConnectionSettings {
     bool operator==(const ConnectionSettings&) const = default;
 };
 
-// Stops the statement that runs on a connection, from any thread (see Connection::canceller()).
+// Stops the statement that runs on a connection, from any thread (see Connection::canceller()). A
+// canceller belongs to the command that took it: once the connection has moved on (forget(), or the
+// connection lent to another borrower), it does nothing, so a late request never reaches a stranger's
+// statement.
 class Canceller {
 public:
     // Asks the server to cancel the statement running now (libpq's cancel request, sent from a thread
     // of its own so the caller never waits on the network). If the connection is still inside that
     // statement `grace` later, its socket is shut down: the statement then fails with a connection
     // error, which also ends a wait on a server that no longer answers. Called between two statements,
-    // it stops the next one that starts, until forget() is called.
+    // it stops the next one that starts, and a connection being opened gives up within a moment, until
+    // forget() is called. A connection on which a cancel request was sent is not used for another
+    // statement: its next statement outside a transaction runs on a fresh connection (a cancel request
+    // travels on its own and may arrive after its statement ended), and a pool does not keep it.
     void cancel(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // The command that took this canceller has ended: a pending request is dropped, and every later
+    // cancel() of this canceller (or of a copy) does nothing.
     void forget();
 
     struct State; // shared with the connection and the threads that send cancel requests
@@ -95,6 +104,7 @@ public:
 private:
     friend class Connection;
     std::shared_ptr<State> m_state;
+    std::uint64_t m_generation = 0; // the connection's command it belongs to
 };
 
 // A whole statement result (all rows are fetched at once). Owns the libpq result.
@@ -174,15 +184,25 @@ public:
 
     bool isConnected() const { return m_conn != nullptr; }
     // Connects when not connected. A kept connection that the server or the network has closed since its
-    // last use is opened again (quietly, once) before the next statement; a statement that fails
-    // mid-way is never run again. Throws DatabaseError.
+    // last statement is opened again, quietly and once, before the next statement, however deep the
+    // Use scopes, as long as it was outside a transaction; inside one the statement fails with the
+    // connection's error (what the transaction did is gone with it). A statement that fails mid-way is
+    // never run again. The connection is opened step by step (libpq's PQconnectPoll): a cancel
+    // (canceller()) ends the attempt within a moment, and the connect timeout is the program's own.
+    // Throws DatabaseError (ConnectionError when the server cannot be reached).
     void connect();
     void disconnect();
     // Closes the connection when it is open, not in use, and has not run a statement for `idle` or more:
     // an idle user holds no server connection for long. True when it closed it.
     bool closeIfIdleFor(std::chrono::milliseconds idle);
-    // Whether the connection is open, usable and outside any transaction: it may serve another command.
+    // Whether the connection is open, usable, outside any transaction, and no cancel request was sent
+    // on it: it may serve another command.
     bool isReusable() const;
+    // Whether a cancel request (or the cut that follows one) went to the connection open now.
+    bool cancelSent() const;
+    // Ends every canceller handed out so far (Canceller::forget for all of them): the connection passes
+    // to another command. The pool calls it whenever it lends a connection.
+    void retireCancellers();
     // How many times this object opened a connection to a server (a reconnect counts).
     int connectCount() const { return m_connectCount; }
 
@@ -230,9 +250,10 @@ public:
     // The name when it is known without asking the server (built in, or looked up before); else empty.
     QString knownTypeName(unsigned oid) const;
 
-    // What another thread uses to stop the statement this connection runs: valid for the connection's
-    // whole life, whichever server it is connected to at the time.
-    Canceller canceller() const { return m_canceller; }
+    // What another thread uses to stop the statement this connection runs, for the command that runs on
+    // it now: valid until that command forgets it or retireCancellers() is called, whichever server the
+    // connection is connected to meanwhile.
+    Canceller canceller() const;
 
 private:
     void releaseIfIdle();
@@ -246,9 +267,17 @@ private:
     [[noreturn]] void throwConnectFailure(const QString& libpqMessage, qint64 elapsedMs) const;
     // Marks the start and the end of a statement for the canceller.
     class Busy;
-    // Throws the error of a failed statement: the result's message, else the connection's; a
-    // connection that was lost is closed and its error is a ConnectionError.
+    // Throws the error of a failed statement, once its results are drained: the result's message, else
+    // the connection's. A connection that was lost (libpq says so, or the server's error is FATAL or
+    // PANIC: it ends the session) is closed and its error is a ConnectionError naming it.
     [[noreturn]] void throwFailure(pg_result* result);
+    // The error of a connection lost during a statement, `detail` being the server's or libpq's text.
+    ConnectionError lostError(const QString& detail) const;
+    // Opens the connection (PQconnectStartParams and PQconnectPoll), checking for a cancel between
+    // polls and keeping the connect timeout.
+    pg_conn* open(const char* const* keys, const char* const* values);
+    // Sends a cancel request for the statement running now, with the cut after its grace.
+    void cancelRunning();
 
     ConnectionSettings m_settings;
     bool m_disconnectedMode = false;
@@ -257,7 +286,7 @@ private:
     int m_connectCount = 0;
     std::chrono::steady_clock::time_point m_lastUsed;
     std::map<unsigned, QString> m_typeNames; // looked up in the current database's catalogue
-    Canceller m_canceller;
+    std::shared_ptr<Canceller::State> m_cancelState; // shared with the cancellers handed out
 };
 
 } // namespace brindlo::pg

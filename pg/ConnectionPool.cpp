@@ -44,10 +44,14 @@ ConnectionPool::Lease ConnectionPool::borrow(const ConnectionSettings& settings)
     }
     if (!found)
         found = std::make_unique<Connection>(settings);
+    found->retireCancellers(); // the last borrower's, should one still fire
     return Lease(this, std::move(found));
 }
 
 void ConnectionPool::giveBack(std::unique_ptr<Connection> connection) {
+    // A connection on which a cancel request was sent is not kept: the request may still be on its way
+    // and would stop the next borrower's statement.
+    connection->retireCancellers();
     if (!connection->isReusable())
         return; // closed here, on the borrower's thread
     std::unique_ptr<Connection> surplus;

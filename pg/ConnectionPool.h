@@ -21,8 +21,9 @@ public:
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
 
-    // A borrowed connection, given back when the lease ends: kept when it is still open and outside
-    // any transaction, closed otherwise.
+    // A borrowed connection, given back when the lease ends: kept when it is still open, outside any
+    // transaction and no cancel request was sent on it, closed otherwise. The cancellers taken from it
+    // during the lease do nothing once it ends.
     class Lease {
     public:
         Lease(Lease&&) noexcept = default;

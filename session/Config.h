@@ -15,7 +15,8 @@
 // [log] statements=1 writes each statement's SQL text, time and rows into the support log (for a
 // support case; never the values of the parameters).
 //
-// [kiv] may add idle_close: the seconds after which an idle company connection closes itself (600).
+// [kiv] may add idle_close: the seconds after which an idle company connection, the session's own or one
+// kept for the work windows' commands, closes itself (60).
 // Both sections may add keepalives, keepalives_idle, keepalives_interval, keepalives_count and
 // tcp_user_timeout (TcpLiveness below).
 //
@@ -56,8 +57,8 @@ struct SessionConfig {
     TlsConfig kivTls;
     TcpLiveness directoryLiveness; // [directory]: the company directory's connection
     TcpLiveness kivLiveness;       // [kiv]: the company database's connection
-    int kivIdleCloseSeconds = 600; // [kiv] idle_close: an unused company connection closes after it
-    bool logStatements = false;    // [log] statements=1: each statement's time in the support log
+    int kivIdleCloseSeconds = 60; // [kiv] idle_close: an unused company connection closes after it
+    bool logStatements = false;   // [log] statements=1: each statement's time in the support log
 };
 
 // Where the configuration may be, in the order it is looked for: $BRINDLO_CONFIG when set (then

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <utility>
 
 namespace brindlo::session {
 
@@ -71,10 +72,13 @@ void LoginAttempt::prepare() {
         return; // the attempt reads the configuration again and reports it
     }
     pg::Connection& directory = m_dm->conKivMob;
-    m_preparing = std::thread([&directory] {
+    m_prepareError = nullptr;
+    m_preparedSettings = directory.settings();
+    m_preparing = std::thread([this, &directory] {
         try {
             directory.connect();
         } catch (const pg::DatabaseError&) {
+            m_prepareError = std::current_exception(); // read by the attempt after the join
         }
     });
 }
@@ -116,6 +120,11 @@ void LoginAttempt::attempt(const LoginInput& input, const QString& applicationTi
                              .arg(config.directoryPort));
     diagnostics::logStatementTimings(config.logStatements);
     dm.applyConfiguration(config);
+    // The directory the preparation could not reach, with the settings read now: its own failure, at
+    // once, not a second wait for the same server.
+    if (const std::exception_ptr failed = std::exchange(m_prepareError, nullptr);
+        failed && !dm.conKivMob.isConnected() && dm.conKivMob.settings() == m_preparedSettings)
+        std::rethrow_exception(failed);
 
     dsKivMobil.close();
     dsKivMobil.setParam(QStringLiteral("pNumeFirma"), input.company);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <thread>
 
 class TdmCon;
@@ -34,8 +35,10 @@ public:
     LoginAttempt& operator=(const LoginAttempt&) = delete;
 
     // Opens the directory connection on a thread of its own while the user types (the dialog is
-    // shown), so that the attempt finds it open. Quiet: a configuration or a directory that fails here
-    // is met again, and reported, by the attempt itself.
+    // shown), so that the attempt finds it open. Quiet: a configuration that fails here is read again,
+    // and reported, by the attempt itself; a directory that cannot be reached is reported by the next
+    // attempt, which does not try again (the user would wait for two connect timeouts), unless the
+    // configuration changed meanwhile. The attempt after that connects anew.
     void prepare();
 
     // The directory query, on dm.conKivMob.
@@ -58,6 +61,10 @@ private:
 
     TdmCon* m_dm;
     std::thread m_preparing; // opens dm.conKivMob; the attempt waits for it before using it
+    // What the last preparation met, and with which settings of dm.conKivMob (read by the attempt once
+    // the thread has ended).
+    std::exception_ptr m_prepareError;
+    brindlo::pg::ConnectionSettings m_preparedSettings;
 };
 
 } // namespace brindlo::session

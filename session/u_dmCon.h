@@ -55,14 +55,14 @@ public:
     // connections from the configuration.
     void applyConfiguration(const brindlo::session::SessionConfig& config);
 
-    // How long an unused company connection stays open (10 minutes unless configured).
+    // How long an unused company connection stays open (a minute unless configured).
     void setIdleClose(std::chrono::milliseconds idle);
     std::chrono::milliseconds idleClose() const { return m_idleClose; }
 
 private:
     void closeIdleConnections();
 
-    std::chrono::milliseconds m_idleClose{std::chrono::minutes(10)};
+    std::chrono::milliseconds m_idleClose{std::chrono::minutes(1)};
     QTimer m_idleTimer;
 };
 

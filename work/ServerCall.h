@@ -20,12 +20,16 @@ inline constexpr const char* kOutcomeUnknownMessage =
     "nu se stie daca datele au fost salvate sau nu. Apasati butonul \"Cauta\" si verificati lista inainte "
     "de a importa din nou.";
 
+// Added to the error of a connection lost inside the transaction, before its COMMIT.
+inline constexpr const char* kNothingStoredNote = "Nu s-a salvat nimic in baza de date.";
+
 // Runs `call` (statements on `connection` that change data) in a transaction of its own that commits
 // only when no cancel was granted before the commit: a cancel stops the statement running at the
 // server (its cancel request), and the transaction is rolled back, so nothing is stored; the command
 // then ends with Cancelled. A cancel granted while the connection is being opened or the transaction
-// begun stops the command before `call` runs. Once the commit starts, cancel is refused; a commit whose
-// answer never comes ends with OutcomeUnknown.
+// begun stops the command before `call` runs. A connection lost inside the transaction ends the command
+// with a pg::ConnectionError that says nothing was stored. Once the commit starts, cancel is refused; a
+// commit whose answer never comes ends with OutcomeUnknown.
 void callAndCommit(Job& job, pg::Connection& connection, const std::function<void()>& call);
 
 // Runs `read` (statements that change nothing) so that a cancel stops the statement running at the

@@ -98,7 +98,11 @@ TEST_F(CheckoutCommands, ImportFailureTable) {
          "numar cu "
          "virgula sau punct zecimal). Nu s-a preluat nici un rand.",
          true, true, true, Loaded, 0, 0},
-        {"refresh fails", true, file("good.xlsx"), true, "refresh failed.", true, true, false, Loaded, 2, 1},
+        // Stored: confirmed as stored, with the refresh's failure, in an information box, not an error.
+        {"refresh fails", true, file("good.xlsx"), true,
+         "Fisierul Excel a fost preluat.\nDatele au fost salvate in baza de date; doar lista nu a putut fi "
+         "reincarcata: refresh failed\nApasati butonul \"Cauta\" pentru a o reincarca.",
+         false, true, false, Loaded, 2, 1},
         {"success", true, file("good.xlsx"), false, "Fisierul Excel a fost preluat.", false, true, false,
          Loaded, 2, 1},
     };
@@ -204,12 +208,15 @@ TEST_F(CheckoutCommands, GenerationFailureTable) {
          "EROARE - ",
          0,
          0},
+        // The documents are stored: the log says so and the run ends as run, with no error box.
         {"refresh fails",
          true,
          false,
          true,
-         {"Incepe generarea de documente ...", "EROARE - refresh failed"},
-         "EROARE - refresh failed.",
+         {"Incepe generarea de documente ...",
+          "Datele au fost salvate in baza de date; doar lista nu a putut fi reincarcata: refresh failed",
+          "Sfarsit generare."},
+         "",
          1,
          2},
         {"success, nothing left to do",

@@ -207,6 +207,32 @@ TEST_F(OverANetwork, AFailedFetchOfDocumentsShowsOneErrorBox) {
     EXPECT_TRUE(viewsDimmed());
 }
 
+// The window destroyed (the program quits) while the documents of its focused row are on their way over
+// a network that went silent: the fetch is cancelled through its connection, cut at once, and the window
+// goes without waiting for the network's timeouts (a minute and more).
+TEST_F(OverANetwork, TheWindowGoesAtOnceWhileItsDocumentsComeOverASilentNetwork) {
+    settings.tcpUserTimeoutMs = 0; // only the cut can end it quickly
+    settings.keepalives = false;
+    insertTransaction(*con, QStringLiteral("p1"), QStringLiteral("'2026-01-03 08:00'"));
+    insertTransaction(*con, QStringLiteral("p2"), QStringLiteral("'2026-01-04 08:00'"));
+    insertDocuments(*con, QStringLiteral("p2"), 2);
+    ui::TestAnswers answers;
+    openWindow();
+    press("ButtonCauta");
+    ASSERT_TRUE(documentsShown(*window));
+    fetchedRecords.clear();
+    relay->setForwarding(false); // what is sent now waits in the relay
+    window->cxGrid1()->setFocusedRecord(1);
+    ASSERT_TRUE(waitUntil([&] { return !fetchedRecords.empty(); }));
+    QTest::qWait(200); // the statements are on their way
+    ASSERT_TRUE(window->documents().loading());
+    const auto start = std::chrono::steady_clock::now();
+    window.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    relay->setForwarding(true);
+    EXPECT_TRUE(answers.shown.isEmpty());
+}
+
 // A cancel while the server works and the network has died: the statement is cut within the cancel's
 // grace (3 s), whatever libpq's own cancel request does on that network, and nothing is stored.
 TEST_F(OverANetwork, ACancelOnADeadNetworkReturnsWithinItsGraceAndStoresNothing) {

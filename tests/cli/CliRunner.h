@@ -45,6 +45,7 @@ struct CliRun {
 enum class Interrupt {
     CtrlC,      // Linux: SIGINT; Windows: the console's CTRL_C_EVENT
     EndRequest, // Linux: SIGTERM; Windows: CTRL_BREAK_EVENT
+    Nothing,    // not interrupted: `busy` itself does to the tool's world what the test needs
 };
 
 inline const char* interruptName(Interrupt how) {
@@ -187,7 +188,7 @@ private:
                    std::chrono::steady_clock::now() < deadline)
                 reached = (*busy)() || process.waitForFinished(20);
             EXPECT_TRUE(reached) << "the tool never got busy";
-            if (process.state() == QProcess::Running)
+            if (process.state() == QProcess::Running && how != Interrupt::Nothing)
                 interrupt(process, how);
         }
         if (!process.waitForFinished(120000)) {

@@ -338,3 +338,68 @@ TEST_F(CliWork, ACommitWhoseAnswerNeverComesExitsWithTheUnknownOutcomeStatus) {
 }
 
 } // namespace
+
+// The server restarted (pg_ctl restart -m fast) between two commands and while each command waits at
+// the server: between, the next command works; during, the command names the lost connection and exits
+// with the unreachable status (3), nothing of it is stored, and the same command then works.
+TEST_F(CliWork, AServerRestartBetweenOrDuringACommandLosesNothing) {
+    if (const std::string reason = brindlo::test::serverRestartUnavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cannot restart the test server: " << reason;
+    const std::string lost = "Legatura cu serverul bazei de date";
+    const std::string nothingStored = brindlo::work::kNothingStoredNote;
+    struct Command {
+        const char* name;
+        std::vector<std::string> args;
+        const char* waitsIn; // the statement seen waiting for the lock
+        const char* storedCount;
+    };
+    const std::vector<Command> commands{
+        {"list", {"--from", "2000-01-01"}, "from log_checkout", nullptr},
+        {"export", {"--from", "2000-01-01", path("restart.xlsx")}, "from log_checkout", nullptr},
+        {"import-checkout", {demoFile("checkout-report.xlsx")}, "o_checkout_log_ins",
+         "select count(*) from log_checkout"},
+        {"generate", {}, "o_checkout_ins_kiv",
+         "select count(*) from log_checkout where data_fin_kiv is not null or err_ins_kiv <> ''"},
+    };
+    ASSERT_EQ(cli("import-checkout", {demoFile("checkout-report.xlsx")}).exitCode, 0);
+    db->execute("delete from log_checkout where payment_id in (select payment_id from log_checkout limit 10)");
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        brindlo::test::restartServer();
+        const CliRun between = cli(command.name, command.args);
+        EXPECT_EQ(between.exitCode, 0) << between.err;
+
+        const long long before = command.storedCount ? count(command.storedCount) : 0;
+        if (command.storedCount && std::string(command.name) == "import-checkout")
+            db->execute("delete from log_checkout where payment_id in (select payment_id from log_checkout limit 10)");
+        const long long stored = command.storedCount ? count(command.storedCount) : 0;
+        std::optional<brindlo::pg::Connection> locker(std::in_place, company->settings());
+        locker->execute("begin");
+        locker->execute("lock table log_checkout in access exclusive mode");
+        bool restarted = false;
+        const CliRun during = runInterrupted(demoUser(), withLogin(command.name, command.args),
+                                             brindlo::test::Interrupt::Nothing, [&] {
+                                                 if (count((std::string("select count(*) from pg_stat_activity where "
+                                                                        "wait_event_type = 'Lock' and query like '%") +
+                                                            command.waitsIn + "%'")
+                                                               .c_str()) == 0)
+                                                     return false;
+                                                 brindlo::test::restartServer();
+                                                 restarted = true;
+                                                 return true;
+                                             });
+        locker.reset();
+        ASSERT_TRUE(restarted);
+        EXPECT_EQ(during.exitCode, 3) << during.err;
+        EXPECT_NE(during.err.find(lost), std::string::npos) << during.err;
+        if (command.storedCount) {
+            EXPECT_NE(during.err.find(nothingStored), std::string::npos) << during.err;
+            EXPECT_EQ(count(command.storedCount), stored);
+        }
+        const CliRun next = cli(command.name, command.args);
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        if (command.storedCount) {
+            EXPECT_GE(count(command.storedCount), before);
+        }
+    }
+}

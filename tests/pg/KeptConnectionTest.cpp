@@ -226,3 +226,161 @@ TEST(KeptConnection, ACancelOnADeadNetworkEndsTheStatementWithinItsGrace) {
     EXPECT_THROW(std::rethrow_exception(error), ConnectionError);
     EXPECT_FALSE(connection.isConnected());
 }
+
+// The quiet reopen follows the connection's state, not the nesting of the code that uses it: a query
+// fetched inside a Use scope (as every list and login query is) finds a terminated connection opened
+// again; inside a transaction it is never replaced (the statement fails, the transaction is gone), and
+// the statement after that runs on a fresh connection.
+TEST(KeptConnection, ReopensAtAnyDepthOutsideATransactionAndNeverInsideOne) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    test::ScratchDatabase db;
+    Connection connection(db.settings());
+    connection.execute("create table calls (n integer)");
+    Query list(connection, QStringLiteral("list"), QStringLiteral("select n from calls order by n"),
+               {{QStringLiteral("n"), FieldKind::Integer, 0}});
+    {
+        const Connection::Use outer(connection);
+        const Connection::Use inner(connection);
+        terminate(db.settings(), backendPid(connection));
+        ASSERT_NO_THROW(list.open()) << "a fetch three uses deep";
+        EXPECT_EQ(connection.connectCount(), 2);
+    }
+
+    connection.execute("begin");
+    connection.execute("insert into calls values (1)");
+    terminate(db.settings(), backendPid(connection));
+    EXPECT_THROW(connection.execute("insert into calls values (2)"), ConnectionError)
+        << "the second insert must not run alone, without the first";
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(connection.execute("select count(*) from calls").text(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(connection.connectCount(), 3);
+}
+
+// The server ends the session while the client still has to read it (its termination notice, FATAL
+// 57P01, waits in the network when the next statement is sent): the statement gets the notice as its
+// error. That is a lost connection, not the statement's refusal: the connection is closed, the error is
+// a ConnectionError naming it, the statement did not run, and the next one runs on a fresh connection.
+TEST(KeptConnection, ASessionEndedByTheServerIsALostConnectionEvenWhenLibpqHasNotSeenTheEnd) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    const auto server = test::testServer();
+    test::ScratchDatabase db;
+    test::TcpRelay relay(server->host, server->port);
+    Connection connection(throughRelay(db.name(), relay));
+    connection.execute("create table calls (n integer)");
+    const int pid = backendPid(connection);
+    relay.setForwarding(false); // the notice stays in the relay's buffers
+    terminate(db.settings(), pid);
+    std::exception_ptr error;
+    std::thread statement([&] {
+        try { // rows handed over as they come, as every query of the windows fetches them
+            connection.stream("insert into calls values (1) returning n", {}, [](const Result&) {});
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    std::this_thread::sleep_for(300ms); // sent: libpq waits for its answer
+    relay.setForwarding(true);
+    statement.join();
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), ConnectionError);
+    EXPECT_TRUE(messageOf([&] { std::rethrow_exception(error); }).startsWith(QStringLiteral("Legatura cu serverul")))
+        << messageOf([&] { std::rethrow_exception(error); }).toStdString();
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(connection.execute("select count(*) from calls").text(0, 0), QStringLiteral("0"));
+}
+
+// A cancel that comes after its command ended (the hook of a command that was just finishing) does
+// nothing: the connection, lent to the next borrower, runs that one's statements. A connection on which
+// a cancel request was sent is not lent again: the request may still be on its way.
+TEST(KeptConnection, ALateCancelNeverReachesTheNextBorrower) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    test::ScratchDatabase db;
+    ConnectionPool pool;
+    Canceller late;
+    {
+        const ConnectionPool::Lease lease = pool.borrow(db.settings());
+        late = lease->canceller();
+        lease->execute("select 1");
+    }
+    late.cancel();
+    {
+        const ConnectionPool::Lease lease = pool.borrow(db.settings());
+        EXPECT_EQ(lease->connectCount(), 1) << "the same connection, lent again";
+        EXPECT_NO_THROW(lease->execute("select pg_sleep(0.3)"));
+        EXPECT_NO_THROW(lease->execute("begin"));
+        EXPECT_NO_THROW(lease->execute("commit"));
+    }
+
+    // Cancelled while its statement ran: not kept.
+    {
+        const ConnectionPool::Lease lease = pool.borrow(db.settings());
+        Canceller canceller = lease->canceller();
+        std::thread cancel([canceller]() mutable {
+            std::this_thread::sleep_for(300ms);
+            canceller.cancel();
+        });
+        EXPECT_THROW(lease->execute("select pg_sleep(10)"), DatabaseError);
+        cancel.join();
+        EXPECT_FALSE(lease->isReusable());
+    }
+    EXPECT_EQ(pool.idleCount(), 0u);
+    const ConnectionPool::Lease next = pool.borrow(db.settings());
+    EXPECT_FALSE(next->isConnected()) << "a new connection";
+    EXPECT_NO_THROW(next->execute("select pg_sleep(0.3)"));
+}
+
+// A cancel while the connection is being opened on a silent network (the server never answers) ends the
+// attempt within a moment, not after the connect timeout (15 s).
+TEST(KeptConnection, ACancelWhileConnectingOnASilentNetworkEndsWithinThreeSeconds) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    const auto server = test::testServer();
+    test::TcpRelay relay(server->host, server->port);
+    relay.setForwarding(false);
+    Connection connection(throughRelay(QStringLiteral("postgres"), relay));
+    ASSERT_EQ(connection.settings().connectTimeoutSeconds, 15);
+    std::exception_ptr error;
+    std::thread connecting([&] {
+        try {
+            connection.connect();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    connection.canceller().cancel();
+    connecting.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), ConnectionError);
+    EXPECT_FALSE(connection.isConnected());
+}
+
+// A reader of streamed rows that stops (its callback throws) on a network that went silent: the
+// statement is cancelled through the connection's canceller, and cut when the server's answer does not
+// come, so the error reaches the caller within the grace instead of the network's timeouts.
+TEST(KeptConnection, AStreamWhoseReaderStopsOnASilentNetworkEndsWithinTheGrace) {
+    BRINDLO_REQUIRE_TEST_SERVER();
+    const auto server = test::testServer();
+    test::ScratchDatabase db;
+    test::TcpRelay relay(server->host, server->port);
+    ConnectionSettings settings = throughRelay(db.name(), relay);
+    settings.tcpUserTimeoutMs = 0;
+    settings.keepalives = false;
+    Connection connection(settings);
+    connection.execute("select 1");
+    struct Stop {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(connection.stream("select n, pg_sleep(0.01) from generate_series(1, 100000) n", {},
+                                   [&](const Result& result) {
+                                       if (result.rowCount() > 0) {
+                                           relay.setForwarding(false);
+                                           throw Stop();
+                                       }
+                                   }),
+                 Stop);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    relay.setForwarding(true);
+    EXPECT_FALSE(connection.isReusable());
+    EXPECT_EQ(connection.execute("select 1").text(0, 0), QStringLiteral("1")) << "on a fresh connection";
+}

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include "tests/support/Sockets.h"
 
@@ -50,6 +51,28 @@ int unusedPort() {
     if (fd >= 0)
         sockets::close(fd);
     return port;
+}
+
+std::string serverRestartUnavailableReason() {
+#ifdef _WIN32
+    return "scripts/db, which restarts the server, is a Linux script";
+#else
+    if (qEnvironmentVariableIsEmpty("BRINDLO_PGDATA") || qEnvironmentVariableIsEmpty("BRINDLO_SOURCE_DIR"))
+        return "the test server is not scripts/db's cluster (BRINDLO_PGDATA and BRINDLO_SOURCE_DIR unset)";
+    return {};
+#endif
+}
+
+void restartServer() {
+    const std::string reason = serverRestartUnavailableReason();
+    if (!reason.empty())
+        throw std::runtime_error(reason);
+    QProcess db;
+    db.setProcessChannelMode(QProcess::MergedChannels);
+    db.start(qEnvironmentVariable("BRINDLO_SOURCE_DIR") + QStringLiteral("/scripts/db"),
+             {QStringLiteral("restart")});
+    if (!db.waitForFinished(120000) || db.exitStatus() != QProcess::NormalExit || db.exitCode() != 0)
+        throw std::runtime_error("scripts/db restart failed: " + db.readAll().toStdString());
 }
 
 bool sslInUse(pg::Connection& connection) {

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QString>
+#include <string>
 
 namespace brindlo::test {
 
@@ -24,6 +25,14 @@ bool sslInUse(pg::Connection& connection);
 // Makes, with openssl, a certificate authority that has signed nothing of the test server's: the path
 // of its certificate, written into `folder`. Throws std::runtime_error when openssl fails.
 QString otherAuthority(const QString& folder);
+
+// Why the test server cannot be restarted here (empty when it can): its cluster must be scripts/db's
+// (BRINDLO_PGDATA and BRINDLO_SOURCE_DIR set, as scripts/test sets them) and the test a Linux program.
+std::string serverRestartUnavailableReason();
+// Restarts the test server as an administrator would, `pg_ctl restart -m fast` through scripts/db: every
+// session is ended (FATAL 57P01), and the server accepts connections again when it returns. Throws
+// std::runtime_error when it fails.
+void restartServer();
 
 // A database created for one test and dropped (connections and all) when the object dies.
 class ScratchDatabase {

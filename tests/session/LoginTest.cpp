@@ -3,6 +3,7 @@
 #include "BrindloVersion.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/Program.h"
+#include "pg/ConnectionPool.h"
 #include "session/LoginAttempt.h"
 #include "session/RememberedLogin.h"
 #include "session/u_dmCon.h"
@@ -11,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -347,12 +349,17 @@ TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
     EXPECT_EQ(relay.acceptedCount(), 2);
     EXPECT_EQ(dm.glUser, QStringLiteral("demo"));
 
-    // Idle for the configured while (short here): closed, and the server's session ends with it.
+    // Idle for the configured while (short here): closed, and the server's session ends with it; so is
+    // a connection kept for the work windows' commands.
     const QString reopened = dm.conKiv.execute("select pg_backend_pid()").text(0, 0);
+    pg::ConnectionPool::shared().clear();
+    pg::ConnectionPool::shared().borrow(dm.conKiv.settings())->execute("select 1");
+    ASSERT_EQ(pg::ConnectionPool::shared().idleCount(), 1u);
     dm.setIdleClose(std::chrono::milliseconds(200));
-    for (int i = 0; i < 500 && dm.conKiv.isConnected(); ++i)
+    for (int i = 0; i < 500 && (dm.conKiv.isConnected() || pg::ConnectionPool::shared().idleCount() > 0); ++i)
         QTest::qWait(10);
     EXPECT_FALSE(dm.conKiv.isConnected());
+    EXPECT_EQ(pg::ConnectionPool::shared().idleCount(), 0u);
     bool gone = false;
     for (int i = 0; i < 500 && !gone; ++i) {
         gone = admin.execute("select count(*) from pg_stat_activity where pid = $1::int", {reopened}).text(0, 0) ==
@@ -362,5 +369,30 @@ TEST_F(Login, TheCompanyConnectionIsKeptReopenedWhenBrokenAndClosedWhenIdle) {
     }
     EXPECT_TRUE(gone);
     ASSERT_EQ(attempt(login, s), QString());
-    EXPECT_EQ(relay.acceptedCount(), 3);
+    EXPECT_EQ(relay.acceptedCount(), 4); // the company connection three times, the kept one once
+}
+
+// A directory that does not answer: the connection opened while the dialog is shown fails after its
+// connect timeout, and Login then reports that failure at once instead of connecting again (the user
+// would wait two timeouts): one connection attempt, one timeout. The next Login tries again.
+TEST_F(Login, ADirectoryThatDoesNotAnswerIsWaitedForOnce) {
+    const auto server = test::testServer();
+    test::TcpRelay relay(server->host, server->port);
+    relay.setForwarding(false);
+    test::writeTestConfig(relay.port());
+    Scenario s;
+    useDemo(s, QStringLiteral("Demo"), QStringLiteral("demo"), QStringLiteral("demo"));
+    TdmCon dm;
+    dm.conKivMob.setConnectTimeoutSeconds(2); // 15 s in the program
+    session::LoginAttempt login(dm);
+    QElapsedTimer clock;
+    clock.start();
+    login.prepare();
+    EXPECT_NE(attempt(login, s), QString());
+    EXPECT_LT(clock.elapsed(), 3500) << "one timeout of 2 s, not two";
+    EXPECT_EQ(relay.acceptedCount(), 1);
+
+    relay.setForwarding(true);
+    EXPECT_EQ(attempt(login, s), QString());
+    EXPECT_EQ(relay.acceptedCount(), 2);
 }

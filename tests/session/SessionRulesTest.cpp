@@ -230,7 +230,7 @@ TEST(DataModule, CreationConnectsNothingAndLeavesTheSessionEmpty) {
     EXPECT_FALSE(dm.conKiv.isConnected());
     EXPECT_FALSE(dm.conKivMob.isConnected());
     EXPECT_FALSE(dm.conKiv.disconnectedMode()); // kept open, and closed once idle for a while
-    EXPECT_EQ(dm.idleClose(), std::chrono::minutes(10));
+    EXPECT_EQ(dm.idleClose(), std::chrono::minutes(1)); // [kiv] idle_close, 60 s by default
     EXPECT_FALSE(dm.conKivMob.disconnectedMode());
     EXPECT_EQ(dm.conKiv.settings().database, QStringLiteral("kiv1"));
     EXPECT_EQ(dm.conKivMob.settings().database, QStringLiteral("kiv_mob"));
