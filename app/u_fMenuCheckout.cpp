@@ -6,6 +6,7 @@
 #include "session/u_frmLogin.h"
 #include "ui_u_fMenuCheckout.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Help.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@ constexpr int kVersionLabelRightGap = 389 - 234;
 TfMenuCheckout::TfMenuCheckout(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfMenuCheckout>()) {
     ui->setupUi(this);
+    brindlo::ui::installHelpKey(this, brindlo::ui::guide::kStart); // F1: this window's page of the guide
     connect(ui->ButtonLogin, &QPushButton::clicked, this,
             [this] { brindlo::ui::runHandler(this, [this] { ButtonLoginClick(); }); });
     connect(ui->ButtonImportCheckoutLog, &QPushButton::clicked, this,
