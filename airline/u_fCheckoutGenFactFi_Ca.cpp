@@ -9,6 +9,7 @@
 #include "widgets/WindowCommands.h"
 
 #include "ui_u_fCheckoutGenFactFi_Ca.h"
+#include "widgets/Help.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -19,6 +20,7 @@ TfCheckoutGenFactFi_Ca* fCheckoutGenFactFi_Ca = nullptr;
 TfCheckoutGenFactFi_Ca::TfCheckoutGenFactFi_Ca(QWidget* owner)
     : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutGenFactFi_Ca>()) {
     ui->setupUi(this);
+    brindlo::ui::installHelpKey(this, brindlo::ui::guide::kAirline); // F1: this window's page of the guide
     // Where Segoe UI is missing, a wider substitute must not cut the captions off: the title and the
     // button grow to their text (nothing else shares their rows).
     for (QWidget* caption : std::initializer_list<QWidget*>{ui->Label1, ui->ButtonAlegeFisier})

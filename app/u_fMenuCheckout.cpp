@@ -7,6 +7,7 @@
 #include "session/u_frmLogin.h"
 #include "ui_u_fMenuCheckout.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Help.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@ TfMenuCheckout::TfMenuCheckout(QWidget* parent)
     // The version label, twice (one per state of the menu), from the project's version.
     for (QLabel* label : {ui->Label1, ui->Label2})
         label->setText(QStringLiteral("Brindlo v. " BRINDLO_VERSION));
+    brindlo::ui::installHelpKey(this, brindlo::ui::guide::kStart); // F1: this window's page of the guide
     connect(ui->ButtonLogin, &QPushButton::clicked, this,
             [this] { brindlo::ui::runHandler(this, [this] { ButtonLoginClick(); }); });
     connect(ui->ButtonImportCheckoutLog, &QPushButton::clicked, this,

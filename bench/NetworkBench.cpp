@@ -160,7 +160,9 @@ int main(int argc, char** argv) {
             return [&, record] { return !documents.loading() && shownRecord == record && record >= 0; };
         };
 
-        // "Cauta": from the press to the list and the focused row's documents shown.
+        // "Cauta": from the press to the list and the focused row's documents shown. The demo
+        // transactions lie in the weeks before 12 December 2026.
+        window.setStartDate(QDate(2026, 11, 1));
         before = relay.acceptedCount();
         timer.restart();
         window.findChild<QPushButton*>(QStringLiteral("ButtonCauta"))->click();

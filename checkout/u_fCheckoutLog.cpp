@@ -19,6 +19,7 @@
 #include "widgets/grid/LayoutStore.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
+#include "widgets/Help.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -115,6 +116,7 @@ TfCheckoutLog::TfCheckoutLog(brindlo::pg::Connection& conKiv, QWidget* owner)
     : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TfCheckoutLog>()),
       m_data(std::make_unique<brindlo::checkout::CheckoutLogData>(conKiv)) {
     ui->setupUi(this);
+    brindlo::ui::installHelpKey(this, brindlo::ui::guide::kTransactions); // F1: this window's page of the guide
     m_commands = new brindlo::ui::WindowCommands(this, {ui->ButtonCauta, ui->ButtonPreluareFisierExcel,
                                                         ui->ButtonGenereazaDocumenteKIV,
                                                         ui->ButtonExportExcel, ui->ButtonInchidePanel});

@@ -6,6 +6,7 @@
 #include "session/u_dmCon.h"
 #include "session/ui_u_frmLogin.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Help.h"
 
 #include <QFontMetrics>
 #include <QShowEvent>
@@ -22,6 +23,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : TfrmLogin(globalDataModule(), parent) {}
 TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfrmLogin>()), m_login(dm) {
     m_ui->setupUi(this);
+    brindlo::ui::installHelpKey(this, brindlo::ui::guide::kLogin); // F1: this window's page of the guide
     Label1 = m_ui->Label1;
     Label2 = m_ui->Label2;
     Label3 = m_ui->Label3;

@@ -1,5 +1,6 @@
--- Checkout transactions for the demo, requested over the last three weeks so that the transaction
--- window's default start date lists them: several kinds of transaction, the older ones with the KIV
+-- Checkout transactions for the demo, requested over the three weeks before 12 December 2026, a fixed
+-- day, so that what the demo shows (and the users' guide's pictures, made from it) stays the same from
+-- day to day; "Cauta" from 1 November 2026 lists them all: several kinds of transaction, the older ones with the KIV
 -- documents generated for them by o_checkout_ins_kiv (one of them, a kind without a description in
 -- log_checkout_actions, with its error text instead), the last week's not generated yet, so that
 -- "Genereaza documente KIV" has work to do.
@@ -47,14 +48,22 @@ INSERT INTO demo_checkout VALUES
      'Pasager: Irina Valcea', 'Aegean', '3909000000007'),
     (1, '07:45:00', 'Payout', 'pay_demo_0010', 'EUR', 'Payout to Merchant', 750, NULL, NULL, NULL, NULL);
 
--- Stores the demo transactions requested at least (older) or less than (not older) two weeks ago.
+-- The demo's "today": days_ago counts back from it.
+CREATE FUNCTION pg_temp.demo_day() RETURNS date LANGUAGE sql IMMUTABLE AS $$ SELECT date '2026-12-12' $$;
+
+-- Stores the demo transactions requested at least (older) or less than (not older) two weeks before it.
+-- Their uuid_log is made from their values rather than drawn at random, since it decides the order in
+-- which the generation numbers the documents of transactions requested at the same time for the same
+-- payment: the same documents get the same numbers in every demo database.
 CREATE PROCEDURE pg_temp.demo_checkout_store(polder boolean) LANGUAGE sql AS $$
     INSERT INTO log_checkout (action_type, payment_id, holding_currency, breakdown_type,
                               holding_currency_amount, udf_2, udf_3, requested_on_utc, processed_on_utc,
-                              compania_aeriana, nr_bilet)
+                              compania_aeriana, nr_bilet, uuid_log)
     SELECT action_type, payment_id, holding_currency, breakdown_type, amount, udf_2, udf_3,
-           current_date - days_ago + at, current_date - days_ago + at + interval '4 seconds',
-           compania_aeriana, nr_bilet
+           pg_temp.demo_day() - days_ago + at, pg_temp.demo_day() - days_ago + at + interval '4 seconds',
+           compania_aeriana, nr_bilet,
+           md5(concat_ws('|', payment_id, breakdown_type, amount,
+                         row_number() OVER (PARTITION BY payment_id, breakdown_type, amount)))::uuid
       FROM demo_checkout
      WHERE (days_ago >= 14) = polder;
 $$;

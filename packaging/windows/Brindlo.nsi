@@ -195,6 +195,8 @@ Section "${APP}"
 
   CreateDirectory "$SMPROGRAMS\${APP}"
   CreateShortcut "$SMPROGRAMS\${APP}\${APP}.lnk" "$INSTDIR\Brindlo.exe" "" "$INSTDIR\Brindlo.exe" 0
+  ; The users' guide (F1 in the program opens it too).
+  CreateShortcut "$SMPROGRAMS\${APP}\Ghidul utilizatorului.lnk" "$INSTDIR\ghid\index.html"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${APP}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -215,6 +217,7 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   Delete "$SMPROGRAMS\${APP}\${APP}.lnk"
+  Delete "$SMPROGRAMS\${APP}\Ghidul utilizatorului.lnk"
   RMDir "$SMPROGRAMS\${APP}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ; The machine's configuration (%ProgramData%\Brindlo) is the administrator's: it stays.
