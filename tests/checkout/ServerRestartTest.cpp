@@ -18,6 +18,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
 #include "work/CommandRunner.h"
+#include "work/ErrorMessage.h"
 #include "work/ServerCall.h"
 
 #include <QPlainTextEdit>
@@ -290,7 +291,7 @@ TEST_F(ServerRestart, ACallCutByARestartNamesTheLostConnectionStoresNothingAndTh
             lock.reset();
         call.join();
         ASSERT_TRUE(waited);
-        const QString message = ui::messageOf(error);
+        const QString message = work::messageOf(error);
         EXPECT_TRUE(message.startsWith(QStringLiteral("EROARE - ") + QLatin1String(kLost))) << message.toStdString();
         EXPECT_EQ(invoices(), 0);
         lock.reset();
