@@ -75,8 +75,8 @@ void startKivGeneration(const TransactionList& list,
                         const std::function<void(const QString&)>& appendLogLine);
 // The rest as a command: o_checkout_ins_kiv(pemitent = user) (committed only when not cancelled), the
 // refresh and the last log line "Sfarsit generare." (through job.gui). Any error in the call or the
-// refresh appends "EROARE - " + its message and is raised again with that text; the log is never cleared. A cancel before the commit appends the cancel message, stores nothing and raises
-// work::Cancelled.
+// refresh appends "EROARE - " + its message and is raised again with that text; the log is never cleared. A
+// cancel before the commit appends the cancel message, stores nothing and raises work::Cancelled.
 void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
                           const QString& user, const std::function<void(const QString&)>& appendLogLine);
 
