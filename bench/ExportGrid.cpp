@@ -31,7 +31,7 @@
 #include <string>
 
 using namespace brindlo;
-using ui::DisplayFormat;
+using grid::DisplayFormat;
 
 namespace {
 
@@ -233,9 +233,9 @@ int run(int argc, char** argv) {
                 static_cast<double>(timer.elapsed()) / 1000.0, statusKb("VmRSS:") / 1024);
 
     const platform::RegionalSettings settings = platform::regionalSettingsForLocale("ro_RO");
-    ui::GridView view;
+    grid::GridView view;
     view.setRegionalSettings(settings);
-    QList<ui::GridColumn> columns;
+    QList<grid::GridColumn> columns;
     QList<int> shown, widths;
     for (const ColumnSpec& c : kColumns) {
         shown.append(static_cast<int>(columns.size()));

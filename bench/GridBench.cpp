@@ -76,7 +76,7 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
         grid->setSortLocale(locale);
         return grid;
     };
-    ui::GridView flat;
+    grid::GridView flat;
     flat.setColumns(checkout::transactionGridDesign().columns);
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
@@ -305,7 +305,7 @@ void footerSums(const pg::ColumnTable& table, const platform::RegionalSettings& 
 
     // The sums alone, without the grid: the work once per table, then a pass over every row.
     {
-        ui::GridTotals totals;
+        grid::GridTotals totals;
         totals.setFields(QStringLiteral("holding_currency_amount"), QStringLiteral("holding_currency"));
         totals.setTable(&table);
         const std::vector<std::uint8_t> pass(table.rowCount(), 1);
@@ -338,25 +338,25 @@ int show(std::size_t rows, const char* picture) {
     const pg::ColumnTable table = bench::makeCheckoutTable(rows);
     auto* grid = new ui::DataGrid;
     grid->setGridStyleSheet([] {
-        ui::TcxGridTableViewStyleSheet s;
-        auto style = [](ui::StyleColor background, std::optional<ui::StyleColor> text = {},
-                        std::optional<ui::StyleFont> font = {}) {
-            return ui::TcxStyle{{}, background, text, font};
+        grid::TcxGridTableViewStyleSheet s;
+        auto style = [](grid::StyleColor background, std::optional<grid::StyleColor> text = {},
+                        std::optional<grid::StyleFont> font = {}) {
+            return grid::TcxStyle{{}, background, text, font};
         };
-        const ui::StyleFont regular{QStringLiteral("MS Sans Serif"), 8, false};
-        const ui::StyleFont bold{QStringLiteral("MS Sans Serif"), 8, true};
-        s.background = style(ui::StyleColor{255, 251, 240});
-        s.content = style(ui::StyleColor{217, 234, 247}, ui::StyleColor{0, 0, 0}, regular);
-        s.contentEven = style(ui::StyleColor{217, 234, 247}, ui::StyleColor{0, 0, 0});
-        s.contentOdd = style(ui::StyleColor{234, 243, 251}, ui::StyleColor{0, 0, 0});
-        s.filterBox = style(ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 0});
-        s.group = style(ui::StyleColor{241, 239, 226});
-        s.groupByBox = style(ui::StyleColor{254, 213, 71}, ui::StyleColor{0, 0, 0});
-        s.header = style(ui::StyleColor{49, 106, 197}, ui::StyleColor{255, 255, 255}, bold);
-        s.inactive = style(ui::StyleColor{164, 196, 235});
-        s.indicator = style(ui::StyleColor{164, 196, 235});
-        s.selection = style(ui::StyleColor{49, 106, 197}, ui::StyleColor{255, 255, 255});
-        s.footer = style(ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 128}, bold);
+        const grid::StyleFont regular{QStringLiteral("MS Sans Serif"), 8, false};
+        const grid::StyleFont bold{QStringLiteral("MS Sans Serif"), 8, true};
+        s.background = style(grid::StyleColor{255, 251, 240});
+        s.content = style(grid::StyleColor{217, 234, 247}, grid::StyleColor{0, 0, 0}, regular);
+        s.contentEven = style(grid::StyleColor{217, 234, 247}, grid::StyleColor{0, 0, 0});
+        s.contentOdd = style(grid::StyleColor{234, 243, 251}, grid::StyleColor{0, 0, 0});
+        s.filterBox = style(grid::StyleColor{255, 255, 225}, grid::StyleColor{0, 0, 0});
+        s.group = style(grid::StyleColor{241, 239, 226});
+        s.groupByBox = style(grid::StyleColor{254, 213, 71}, grid::StyleColor{0, 0, 0});
+        s.header = style(grid::StyleColor{49, 106, 197}, grid::StyleColor{255, 255, 255}, bold);
+        s.inactive = style(grid::StyleColor{164, 196, 235});
+        s.indicator = style(grid::StyleColor{164, 196, 235});
+        s.selection = style(grid::StyleColor{49, 106, 197}, grid::StyleColor{255, 255, 255});
+        s.footer = style(grid::StyleColor{255, 255, 225}, grid::StyleColor{0, 0, 128}, bold);
         return s;
     }());
     grid->setDesign(checkout::transactionGridDesign());
@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
     const auto shownGrid = transactionGrid(table, settings);
     ui::DataGrid& grid = *shownGrid;
 
-    ui::GridView flat;
+    grid::GridView flat;
     flat.setColumns(checkout::transactionGridDesign().columns);
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
 
     // The view alone, without the widget and its item model, for the first keystroke.
     {
-        ui::GridView bare;
+        grid::GridView bare;
         bare.setColumns(checkout::transactionGridDesign().columns);
         bare.setRegionalSettings(settings);
         bare.setTable(&table);

@@ -7,8 +7,8 @@
 #include "bench/CheckoutTable.h"
 #include "bench/Millis.h"
 #include "checkout/TransactionGrid.h"
+#include "gridengine/GridLayout.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/LayoutStore.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -106,14 +106,14 @@ int main(int argc, char** argv) {
             grid->setSortKeys({{kRequested, Qt::DescendingOrder}});
             grid->setGrouping({kActionType});
             QSettings settings(file, QSettings::IniFormat);
-            ui::writeGridLayout(settings, QStringLiteral("Window/grid"), ui::layoutOf(*grid));
+            grid::writeGridLayout(settings, QStringLiteral("Window/grid"), grid->layout());
         }
         std::unique_ptr<ui::DataGrid> grid;
         const double restore =
             best([&] { grid = makeGrid(table); },
                  [&] {
                      QSettings settings(file, QSettings::IniFormat);
-                     ui::applyLayout(*grid, ui::readGridLayout(settings, QStringLiteral("Window/grid")));
+                     grid->applyLayout(grid::readGridLayout(settings, QStringLiteral("Window/grid")));
                  });
         std::printf("(%d view rows after it)\n", grid->viewRowCount());
         std::printf("%-48s grid %9.1f ms\n", "restore a saved layout with a grouping", restore);

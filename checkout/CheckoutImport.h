@@ -86,8 +86,8 @@ void startKivGeneration(const TransactionList& list,
 // refresh and the last log line "Sfarsit generare." (through job.gui). An error in the call appends
 // "EROARE - " + its message and is raised again with that text. Once the call is committed the
 // documents are stored: a refresh that fails then appends kStoredNotRefreshedMessage before
-// "Sfarsit generare." and raises nothing. The log is never cleared. A cancel before the commit appends the cancel message, stores nothing and raises
-// work::Cancelled.
+// "Sfarsit generare." and raises nothing. The log is never cleared. A cancel before the commit appends
+// the cancel message, stores nothing and raises work::Cancelled.
 void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
                           const QString& user, const std::function<void(const QString&)>& appendLogLine);
 

@@ -12,8 +12,8 @@
 
 namespace brindlo::checkout {
 
+using grid::ViewSnapshot;
 using ui::DataGrid;
-using ui::ViewSnapshot;
 
 QString chooseExportTarget(QWidget* parent, int recordCount, const platform::RegionalSettings& settings) {
     if (recordCount == 0)
@@ -25,12 +25,13 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
     const QString target = exportTargetPath(chosen);
     // The dialog's own name is written as the user confirmed it; a different file (the extension was
     // replaced: "raport.csv" is written as "raport.xlsx") is not replaced without a question.
-    const Qt::CaseSensitivity names = kNativePathSyntax == PathSyntax::Windows ? Qt::CaseInsensitive
-                                                                               : Qt::CaseSensitive;
+    const Qt::CaseSensitivity names =
+        kNativePathSyntax == PathSyntax::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (QDir::fromNativeSeparators(target).compare(QDir::fromNativeSeparators(chosen), names) != 0 &&
         QFileInfo::exists(target) &&
-        !ui::askYesNo(parent, QObject::tr("Fisierul %1 exista deja. Il inlocuiti?")
-                                  .arg(QDir::toNativeSeparators(target))))
+        !ui::askYesNo(
+            parent,
+            QObject::tr("Fisierul %1 exista deja. Il inlocuiti?").arg(QDir::toNativeSeparators(target))))
         return {};
     return target;
 }

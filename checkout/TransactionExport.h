@@ -30,7 +30,7 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
 // change meanwhile; its table may not): stops on cancel (work::Cancelled) leaving no file and an
 // existing one as it was; once written, the workbook is opened through the shell after the command
 // ended.
-void writeExport(work::Job& job, const ui::ViewSnapshot& view, const QString& target,
+void writeExport(work::Job& job, const grid::ViewSnapshot& view, const QString& target,
                  const platform::RegionalSettings& settings);
 
 } // namespace brindlo::checkout

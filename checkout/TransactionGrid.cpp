@@ -4,11 +4,11 @@ namespace brindlo::checkout {
 
 namespace {
 
-QList<ui::GridColumn> transactionGridColumns() {
-    using ui::DisplayFormat;
+QList<grid::GridColumn> transactionGridColumns() {
+    using grid::DisplayFormat;
     const auto c = [](const char* field, int width, DisplayFormat format = DisplayFormat::Text,
                       const char* caption = "") {
-        return ui::GridColumn{QString::fromLatin1(field), QString::fromLatin1(caption), width, format};
+        return grid::GridColumn{QString::fromLatin1(field), QString::fromLatin1(caption), width, format};
     };
     return {c("requested_on_utc", 115, DisplayFormat::DateTime),
             c("processed_on_utc", 115, DisplayFormat::DateTime),
@@ -34,7 +34,7 @@ QList<ui::GridColumn> transactionGridColumns() {
 
 } // namespace
 
-ui::GridDesign transactionGridDesign() {
+grid::GridDesign transactionGridDesign() {
     return {transactionGridColumns(), QStringLiteral("holding_currency_amount"),
             QStringLiteral("holding_currency")};
 }

@@ -8,6 +8,6 @@ namespace brindlo::checkout {
 // The columns left to right, with their captions, widths and display formats (uuid_log is fetched but
 // not shown), and a footer with the number of transactions in view and the sums of
 // holding_currency_amount per holding_currency.
-ui::GridDesign transactionGridDesign();
+grid::GridDesign transactionGridDesign();
 
 } // namespace brindlo::checkout

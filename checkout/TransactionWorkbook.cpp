@@ -26,8 +26,8 @@
 
 namespace brindlo::checkout {
 
-using ui::DisplayFormat;
-using ui::ViewSnapshot;
+using grid::DisplayFormat;
+using grid::ViewSnapshot;
 
 QString proposedExportFileName(const QDate& today, const platform::RegionalSettings& settings) {
     const QString date = today.toString(QString::fromStdString(settings.shortDateFormat));
@@ -167,7 +167,7 @@ public:
 
     void write(const std::function<void(std::size_t)>& onRows) {
         writeHeader();
-        m_view.forEachRow([&](const ui::ViewRow& row, const ViewSnapshot::Group* group) {
+        m_view.forEachRow([&](const grid::ViewRow& row, const ViewSnapshot::Group* group) {
             writeRow(row, group);
             if (onRows && (m_row & 0xFFF) == 0)
                 onRows(m_row - 1);
@@ -248,7 +248,7 @@ private:
         ++m_row;
     }
 
-    void writeRow(const ui::ViewRow& row, const ViewSnapshot::Group* group) {
+    void writeRow(const grid::ViewRow& row, const ViewSnapshot::Group* group) {
         if (m_row == kSheetRows)
             throw ExportError(QStringLiteral("Tabelul are mai multe randuri decat incap intr-o foaie Excel "
                                              "(%1 cu tot cu capul de tabel)")
@@ -274,7 +274,7 @@ private:
             return;
         QString caption = group.caption;
         if (m_view.hasSums) {
-            const ui::RowTotals& totals = group.totals;
+            const grid::RowTotals& totals = group.totals;
             if (totals.sums.size() == 1 && m_amountColumn > 0) {
                 writeSum(static_cast<lxw_col_t>(m_amountColumn), totals.sums.front());
                 if (m_currencyColumn > 0 && m_currencyColumn != m_amountColumn &&
@@ -282,7 +282,7 @@ private:
                     writeText(static_cast<lxw_col_t>(m_currencyColumn), totals.sums.front().currency, m_bold);
             } else if (!totals.sums.empty()) {
                 caption += QStringLiteral(" \u2014 ") +
-                           ui::sumsText(totals, !m_view.currencyField.isEmpty(), m_settings);
+                           grid::sumsText(totals, !m_view.currencyField.isEmpty(), m_settings);
             }
         }
         writeText(0, caption.toStdString(), m_bold);
@@ -292,7 +292,7 @@ private:
     // currency, as numbers under the amounts (or in the second column when the amounts are not
     // shown), each captioned in the column before.
     void writeTotals() {
-        const ui::RowTotals& totals = m_view.totals;
+        const grid::RowTotals& totals = m_view.totals;
         const std::size_t lines = 1 + totals.sums.size();
         if (m_row + 1 + lines > kSheetRows)
             throw ExportError(QStringLiteral("Totalurile nu mai incap sub randurile foii Excel"));
@@ -302,7 +302,7 @@ private:
         ++m_row;
         writeText(caption, "Numar tranzactii", m_bold);
         check(worksheet_write_number(m_sheet, m_row, value, totals.count, m_countBold));
-        for (const ui::CurrencySum& sum : totals.sums) {
+        for (const grid::CurrencySum& sum : totals.sums) {
             ++m_row;
             writeText(caption, "Total " + (sum.currency.empty() ? std::string("fara moneda") : sum.currency),
                       m_bold);
@@ -311,7 +311,7 @@ private:
         ++m_row;
     }
 
-    void writeSum(lxw_col_t column, const ui::CurrencySum& sum) {
+    void writeSum(lxw_col_t column, const grid::CurrencySum& sum) {
         const double value = sum.value();
         if (std::isfinite(value))
             check(worksheet_write_number(m_sheet, m_row, column, value, m_amountBold));
@@ -366,7 +366,7 @@ private:
 
     void writeDisplayText(lxw_col_t column, const pg::Column& data, std::size_t record) {
         const ViewSnapshot::Column& view = m_columns[static_cast<qsizetype>(column)];
-        writeText(column, ui::displayText(data, record, view.format, m_settings).toStdString(), nullptr);
+        writeText(column, grid::displayText(data, record, view.format, m_settings).toStdString(), nullptr);
     }
 
     // A cell holds at most 32,767 characters; a longer text keeps its beginning.

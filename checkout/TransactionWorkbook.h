@@ -8,9 +8,9 @@
 #include <functional>
 #include <stdexcept>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 struct ViewSnapshot;
-} // namespace brindlo::ui
+} // namespace brindlo::grid
 
 namespace brindlo::checkout {
 
@@ -59,7 +59,7 @@ QString exportTargetPath(const QString& chosenName, PathSyntax syntax = kNativeP
 // is left then).
 // The snapshot's columns, rows and totals are written; the one taking the grid snapshots it first (on
 // the GUI thread).
-void writeGridWorkbook(const ui::ViewSnapshot& view, const QString& path,
+void writeGridWorkbook(const grid::ViewSnapshot& view, const QString& path,
                        const platform::RegionalSettings& settings,
                        const std::function<void(std::size_t rows)>& onRows = {});
 

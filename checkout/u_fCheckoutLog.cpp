@@ -16,25 +16,24 @@
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowCommands.h"
 #include "widgets/grid/DataGrid.h"
-#include "widgets/grid/LayoutStore.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
 #include "widgets/Help.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QTableView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTableView>
 
+using brindlo::grid::DisplayFormat;
+using brindlo::grid::GridColumn;
 using brindlo::pg::Query;
 using brindlo::ui::Anchor;
 using brindlo::ui::DataGrid;
-using brindlo::ui::DisplayFormat;
-using brindlo::ui::GridColumn;
 
 TfCheckoutLog* fCheckoutLog = nullptr;
 
@@ -233,8 +232,8 @@ void TfCheckoutLog::setUpGrids() {
     // The user's column order, widths, hidden columns, sort, grouping and footer, kept from one session
     // to the next.
     const QString layouts = brindlo::session::gridLayoutFilePath();
-    brindlo::ui::keepGridLayout(*ui->cxGrid1, layouts, QStringLiteral("TfCheckoutLog/cxGrid1"));
-    brindlo::ui::keepGridLayout(*ui->cxGrid2, layouts, QStringLiteral("TfCheckoutLog/cxGrid2"));
+    ui->cxGrid1->keepLayout(layouts, QStringLiteral("TfCheckoutLog/cxGrid1"));
+    ui->cxGrid2->keepLayout(layouts, QStringLiteral("TfCheckoutLog/cxGrid2"));
 }
 
 void TfCheckoutLog::bindEditors(QWidget* group, Query& query) {
@@ -277,7 +276,7 @@ void TfCheckoutLog::showCurrentRow(const Query& query) {
             memo->setPlainText(blank ? QString() : column.qtext(r));
         else if (auto* edit = qobject_cast<QLineEdit*>(b.editor)) {
             edit->setText(blank ? QString()
-                                : brindlo::ui::displayText(column, r, DisplayFormat::Text, settings));
+                                : brindlo::grid::displayText(column, r, DisplayFormat::Text, settings));
             edit->setCursorPosition(0); // a value longer than the editor shows its beginning
         }
     }
@@ -354,7 +353,7 @@ brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
 
 void TfCheckoutLog::installFetchedList(brindlo::work::Job& job, brindlo::pg::Query::Fetched& rows,
                                        const std::function<void()>& install) {
-    std::unique_ptr<brindlo::ui::GridView> view;
+    std::unique_ptr<brindlo::grid::GridView> view;
     job.gui([&] { view = ui->cxGrid1->prepareReload(); });
     view->buildOver(&rows.table); // the rows are this thread's alone until installed
     job.gui([&] {
@@ -414,7 +413,7 @@ void TfCheckoutLog::ButtonExportExcelClick() {
             return;
         // The worker writes the view as it is now; the user may go on sorting, filtering and grouping
         // the grid meanwhile. The table stays: no other command runs until this one has ended.
-        auto view = std::make_shared<const brindlo::ui::ViewSnapshot>(ui->cxGrid1->snapshot());
+        auto view = std::make_shared<const brindlo::grid::ViewSnapshot>(ui->cxGrid1->snapshot());
         m_commands->run(
             [view, target, &settings](brindlo::work::Job& job) {
                 brindlo::checkout::writeExport(job, *view, target, settings);

@@ -22,9 +22,11 @@ namespace brindlo::ui {
 class Anchors;
 class WindowCommands;
 class DataGrid;
-class GridView;
 class SpreadsheetView;
 } // namespace brindlo::ui
+namespace brindlo::grid {
+class GridView;
+} // namespace brindlo::grid
 class QPlainTextEdit;
 
 class TfCheckoutLog : public QWidget {
@@ -104,7 +106,7 @@ private:
     brindlo::ui::Anchors* m_anchors = nullptr;
     std::vector<Binding> m_bindings; // display-only editors and the field each shows
     brindlo::ui::WindowCommands* m_commands = nullptr;
-    brindlo::ui::GridView* m_preparedList = nullptr; // the grid's view of the rows being installed
+    brindlo::grid::GridView* m_preparedList = nullptr; // the grid's view of the rows being installed
 };
 
 extern TfCheckoutLog* fCheckoutLog;

@@ -3,8 +3,8 @@
 #include "airline/AirlineInvoiceImport.h"
 #include "checkout/CheckoutImport.h"
 #include "checkout/CheckoutLogData.h"
-#include "checkout/TransactionWorkbook.h"
 #include "checkout/TransactionGrid.h"
+#include "checkout/TransactionWorkbook.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "gridengine/ViewSnapshot.h"
@@ -272,7 +272,8 @@ int exportList(const Arguments& args) {
     if (data.recordCount() == 0)
         throw std::runtime_error(checkout::kNothingToExportMessage);
     const platform::RegionalSettings& settings = platform::systemRegionalSettings();
-    const ui::ViewSnapshot view = ui::designedSnapshot(checkout::transactionGridDesign(), data.dsLogCheckout().table(), settings);
+    const grid::ViewSnapshot view =
+        grid::designedSnapshot(checkout::transactionGridDesign(), data.dsLogCheckout().table(), settings);
     const QString target = checkout::exportTargetPath(chosen);
     progress("Se scrie " + target.toStdString() + " ...");
     runCancellable([&](work::Job& job) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 namespace {
 enum Tag : char { Missing, Null, Text, Number, Integer };
@@ -69,4 +69,4 @@ void valueKeyInto(const pg::Column* column, std::size_t row, DisplayFormat forma
         appendDisplayText(out, *column, row, format, settings);
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

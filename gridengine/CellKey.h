@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // Writes the key of column[row] into `out` (reused, so that a scan over many rows allocates nothing).
 // A missing column (nullptr) gives the same key for every row.
@@ -25,4 +25,4 @@ void valueKeyInto(const pg::Column* column, std::size_t row, DisplayFormat forma
                   const platform::RegionalSettings& settings, detail::TextFolder& caseFolder,
                   std::string& out);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

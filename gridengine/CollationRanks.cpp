@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 
@@ -287,4 +287,4 @@ std::uint32_t rankTexts(const pg::Column& column, const std::vector<std::uint32_
     return r;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // Per ASCII character its weight in the collation (0: ignored), when the collation orders ASCII
 // texts as the sequences of their characters' weights; found once per locale.
@@ -74,4 +74,4 @@ private:
 
 } // namespace detail
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 namespace {
 
@@ -205,4 +205,4 @@ bool isNumeric(const pg::Column& column, DisplayFormat) {
     return column.kind() == FieldKind::Double || column.kind() == FieldKind::Integer;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // The text a cell shows (also used by the export, the clipboard and the filter row).
 QString displayText(const pg::Column& column, std::size_t row, DisplayFormat format,
@@ -50,4 +50,4 @@ void appendAmountDecimal(std::string& out, std::string_view plainDecimal,
 void appendGroupedDigits(std::string& out, std::string_view digits,
                          const platform::RegionalSettings& settings);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

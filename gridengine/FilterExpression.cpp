@@ -1,5 +1,7 @@
 #include "gridengine/FilterExpression.h"
 
+#include "gridengine/GridTypes.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
@@ -7,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 namespace {
 
@@ -49,7 +51,7 @@ bool parseValue(const QString& text, FilterKind kind, const platform::RegionalSe
     case FilterKind::Number:
         if (parseRegionalNumber(text, settings, out.number))
             return true;
-        error = QCoreApplication::translate("FilterExpression", "\"%1\" is not a number (write it as %2)")
+        error = GridTexts::tr("\"%1\" is not a number (write it as %2)")
                     .arg(text, QStringLiteral("-1") + QString::fromStdString(settings.thousandsSeparator) +
                                    QStringLiteral("234") + QString::fromStdString(settings.decimalSymbol) +
                                    QStringLiteral("56"));
@@ -59,14 +61,13 @@ bool parseValue(const QString& text, FilterKind kind, const platform::RegionalSe
             out.to = out.from + 1;
             return true;
         }
-        error = QCoreApplication::translate("FilterExpression", "\"%1\" is not a date (write it as %2)")
+        error = GridTexts::tr("\"%1\" is not a date (write it as %2)")
                     .arg(text, QString::fromStdString(settings.shortDateFormat));
         return false;
     case FilterKind::DateTime:
         if (parseRegionalDateTime(text, settings, out.from, out.to))
             return true;
-        error = QCoreApplication::translate("FilterExpression",
-                                            "\"%1\" is not a date and time (write it as %2 or %2 hh:mm:ss)")
+        error = GridTexts::tr("\"%1\" is not a date and time (write it as %2 or %2 hh:mm:ss)")
                     .arg(text, QString::fromStdString(settings.shortDateFormat));
         return false;
     case FilterKind::Text:
@@ -245,14 +246,12 @@ FilterExpression parseFilterExpression(const QString& typed, FilterKind kind,
     const qsizetype dots = rest.indexOf(QStringLiteral(".."));
     if (dots >= 0) {
         if (op != Op::None) {
-            e.error = QCoreApplication::translate(
-                "FilterExpression", "A range is written without an operator before it: from..to");
+            e.error = GridTexts::tr("A range is written without an operator before it: from..to");
             return e;
         }
         const QString first = rest.left(dots).trimmed(), last = rest.mid(dots + 2).trimmed();
         if (first.isEmpty() && last.isEmpty()) {
-            e.error = QCoreApplication::translate("FilterExpression",
-                                                  "A range needs a start, an end or both: from..to");
+            e.error = GridTexts::tr("A range needs a start, an end or both: from..to");
             return e;
         }
         Value low, high;
@@ -270,9 +269,7 @@ FilterExpression parseFilterExpression(const QString& typed, FilterKind kind,
             return e;
         }
         if (kind == FilterKind::Number ? low.number > high.number : low.from >= high.to) {
-            e.error = QCoreApplication::translate("FilterExpression",
-                                                  "The range's start \"%1\" comes after its end \"%2\"")
-                          .arg(first, last);
+            e.error = GridTexts::tr("The range's start \"%1\" comes after its end \"%2\"").arg(first, last);
             return e;
         }
         e.op = Op::Range;
@@ -286,8 +283,7 @@ FilterExpression parseFilterExpression(const QString& typed, FilterKind kind,
     }
     Value value;
     if (rest.isEmpty()) {
-        e.error =
-            QCoreApplication::translate("FilterExpression", "A value is missing after \"%1\"").arg(trimmed);
+        e.error = GridTexts::tr("A value is missing after \"%1\"").arg(trimmed);
         return e;
     }
     if (!parseValue(rest, kind, settings, value, e.error))
@@ -297,4 +293,4 @@ FilterExpression parseFilterExpression(const QString& typed, FilterKind kind,
     return e;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

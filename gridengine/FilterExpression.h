@@ -20,7 +20,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // How a column's expressions are read.
 enum class FilterKind { Text, Number, Date, DateTime };
@@ -80,4 +80,4 @@ bool parseRegionalDate(const QString& text, const platform::RegionalSettings& se
 bool parseRegionalDateTime(const QString& text, const platform::RegionalSettings& settings,
                            std::int64_t& from, std::int64_t& to);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

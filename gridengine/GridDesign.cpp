@@ -2,7 +2,7 @@
 
 #include "gridengine/GridView.h"
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 ViewSnapshot designedSnapshot(const GridDesign& design, const pg::ColumnTable& table,
                               const platform::RegionalSettings& settings) {
@@ -22,4 +22,4 @@ ViewSnapshot designedSnapshot(const GridDesign& design, const pg::ColumnTable& t
     return snapshot;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

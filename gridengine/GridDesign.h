@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 struct GridDesign {
     QList<GridColumn> columns; // design order, all shown
@@ -28,4 +28,4 @@ struct GridDesign {
 ViewSnapshot designedSnapshot(const GridDesign& design, const pg::ColumnTable& table,
                               const platform::RegionalSettings& settings);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

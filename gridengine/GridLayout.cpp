@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // Stored as lists of entries "field|value|...": one entry per column, sort key or grouping level.
 void writeGridLayout(QSettings& settings, const QString& key, const GridLayout& layout) {
@@ -56,4 +56,4 @@ GridLayout readGridLayout(QSettings& settings, const QString& key) {
     return layout;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

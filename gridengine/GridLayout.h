@@ -10,7 +10,7 @@
 
 class QSettings;
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 struct GridLayout {
     static constexpr int kMinWidth = 16; // the widths a saved layout may hold
@@ -39,4 +39,4 @@ struct GridLayout {
 void writeGridLayout(QSettings& settings, const QString& key, const GridLayout& layout);
 GridLayout readGridLayout(QSettings& settings, const QString& key);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 struct StyleColor {
     int red = 0, green = 0, blue = 0;
@@ -34,4 +34,4 @@ struct TcxGridTableViewStyleSheet {
         header, inactive, indicator, preview, selection;
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

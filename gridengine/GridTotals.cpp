@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 namespace {
 
@@ -465,4 +465,4 @@ RowTotals GridTotals::group(std::size_t index) const {
     return totals;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // A signed 128-bit sum of 64-bit whole numbers, in two halves (portable: no compiler's own type).
 struct WideSum {
@@ -163,4 +163,4 @@ private:
     std::vector<int> m_groupCount;
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

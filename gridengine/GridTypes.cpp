@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::KeyboardModifiers modifiers) {
     const auto turned = [](Qt::SortOrder o) {
@@ -26,4 +26,11 @@ QList<SortKey> sortKeysAfterClick(QList<SortKey> keys, int gridColumn, Qt::Keybo
     return {{gridColumn, alone ? turned(at->order) : Qt::AscendingOrder}};
 }
 
-} // namespace brindlo::ui
+int columnOfField(const QList<GridColumn>& columns, const QString& field) {
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+} // namespace brindlo::grid

@@ -6,7 +6,7 @@
 #include <QString>
 #include <Qt>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 enum class DisplayFormat { Text, Amount, DateTime, ShortDate };
 // Text: the value's text (numbers with the regional decimal symbol, no grouping; booleans True/False;
@@ -45,9 +45,13 @@ struct ViewRow {
     int count;       // group row: data rows in the group (that pass the filter)
 };
 
-// The grid's texts (cells, footer, menus) share one translation context, the grid's.
+// The column of `columns` showing `field` (compared without regard to case), or -1.
+int columnOfField(const QList<GridColumn>& columns, const QString& field);
+
+// The grid engine's texts (boolean cells, the footer, the filter expressions' errors) share one
+// translation context, the engine's own.
 class GridTexts {
-    Q_DECLARE_TR_FUNCTIONS(brindlo::ui::DataGrid)
+    Q_DECLARE_TR_FUNCTIONS(brindlo::grid::GridTexts)
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -16,7 +16,7 @@
 #include <numeric>
 #include <utility>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 using pg::FieldKind;
@@ -439,4 +439,4 @@ RowTotals GridView::groupTotals(int viewIndex) const {
     return m_totals.group(static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)]));
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

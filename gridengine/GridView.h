@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 class RankWorker;
 
@@ -291,4 +291,4 @@ private:
 // combining marks after the last one included); 0 when `shown` does not begin with it.
 int matchedPrefixLength(const QString& shown, const QString& prefix);
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -13,7 +13,7 @@
 #include <numeric>
 #include <utility>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 using pg::FieldKind;
@@ -96,4 +96,4 @@ int matchedPrefixLength(const QString& shown, const QString& prefix) {
     return 0;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -3,7 +3,7 @@
 #include "gridengine/CellKey.h"
 #include "gridengine/GridView.h"
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 void PlaceKeeper::setKey(const QStringList& keyFields, const QStringList& scopeFields) {
     m_keyFields = keyFields;
@@ -70,4 +70,4 @@ PlaceKeeper::Found PlaceKeeper::find(const GridView& view) const {
     return {-1, -1, m_viewRow};
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

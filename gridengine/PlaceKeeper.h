@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 class GridView;
 
@@ -44,4 +44,4 @@ private:
     int m_viewRow = 0;
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-namespace brindlo::ui::detail {
+namespace brindlo::grid::detail {
 
 // Stable counting sort of `order` by `rank` (ranks below `distinct`), descending when asked.
 inline void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
@@ -37,4 +37,4 @@ std::uint32_t assignRanks(const std::vector<std::uint32_t>& sorted, std::vector<
     return sorted.empty() ? 0 : r + 1;
 }
 
-} // namespace brindlo::ui::detail
+} // namespace brindlo::grid::detail

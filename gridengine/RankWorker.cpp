@@ -3,7 +3,7 @@
 
 #include "gridengine/GridView.h"
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using pg::FieldKind;
 
@@ -94,4 +94,4 @@ bool GridView::hasRanks(int gridColumn) const {
     return cache.rank.size() == rowCountOfTable() && (cache.distinct > 0 || cache.rank.empty());
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

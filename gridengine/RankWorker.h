@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 class RankWorker {
 public:
@@ -103,4 +103,4 @@ private:
     }
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

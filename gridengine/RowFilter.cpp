@@ -14,7 +14,7 @@
 #include <numeric>
 #include <utility>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 using pg::FieldKind;
@@ -380,4 +380,4 @@ void GridView::computePass(std::vector<std::uint8_t>& pass, int except) {
     }
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 // Folded display texts of one grid column, as UTF-8 with end offsets; a text column that folding
 // leaves unchanged is used in place.
@@ -343,4 +343,4 @@ inline void markMatches(const FoldedTexts& f, std::string_view pattern, std::uin
 
 } // namespace detail
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

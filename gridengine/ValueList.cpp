@@ -13,7 +13,7 @@
 #include <numeric>
 #include <utility>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 using pg::FieldKind;
@@ -112,4 +112,4 @@ std::vector<std::uint32_t> GridView::matchingValues(int gridColumn,
     return found;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

@@ -14,7 +14,7 @@
 #include <numeric>
 #include <utility>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 using namespace detail;
 using pg::FieldKind;
@@ -235,4 +235,4 @@ bool GridView::isExpanded(int viewIndex) const {
         m_groups[static_cast<std::size_t>(-1 - m_view[static_cast<std::size_t>(viewIndex)])]);
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

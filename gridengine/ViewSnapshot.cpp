@@ -2,7 +2,7 @@
 
 #include "gridengine/GridView.h"
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 void ViewSnapshot::forEachRow(
     const std::function<void(const ViewRow& row, const Group* group)>& visit) const {
@@ -92,4 +92,4 @@ ViewSnapshot GridView::snapshotOf(const QList<int>& viewIndexes, const QList<int
     return s;
 }
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

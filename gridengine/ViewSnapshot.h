@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-namespace brindlo::ui {
+namespace brindlo::grid {
 
 struct ViewSnapshot {
     struct Column {
@@ -55,4 +55,4 @@ struct ViewSnapshot {
     int columnOf(const QString& field) const;
 };
 
-} // namespace brindlo::ui
+} // namespace brindlo::grid

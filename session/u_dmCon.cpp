@@ -232,8 +232,8 @@ brindlo::pg::ConnectionSettings conKivMobDesign() {
     return s;
 }
 
-using brindlo::ui::StyleColor;
-using brindlo::ui::StyleFont;
+using brindlo::grid::StyleColor;
+using brindlo::grid::StyleFont;
 
 TcxStyle style(const char* name, std::optional<StyleColor> color, std::optional<StyleColor> textColor = {},
                std::optional<StyleFont> font = {}) {
@@ -246,7 +246,8 @@ StyleFont msSansSerif8(bool bold) {
 
 TcxGridTableViewStyleSheet devExpressStyleSheet() {
     const StyleColor black{0, 0, 0}, white{255, 255, 255}, navy{0, 0, 128};
-    const StyleColor lightYellow{255, 255, 225}, gold{254, 213, 71}, blue{49, 106, 197}, lightBlue{164, 196, 235};
+    const StyleColor lightYellow{255, 255, 225}, gold{254, 213, 71}, blue{49, 106, 197},
+        lightBlue{164, 196, 235};
     TcxGridTableViewStyleSheet sheet;
     sheet.caption = QStringLiteral("DevExpress");
     sheet.background = style("cxStyle1", StyleColor{255, 251, 240});

@@ -1,9 +1,9 @@
 #pragma once
 // The session data module: the two PostgreSQL connections, the company-database queries of the login,
 // the grid style sheet and the session variables that the login fills.
+#include "gridengine/GridStyleSheet.h"
 #include "pg/Connection.h"
 #include "pg/Query.h"
-#include "gridengine/GridStyleSheet.h"
 
 #include <QObject>
 #include <QString>
@@ -15,8 +15,8 @@ struct SessionConfig;
 }
 
 // The grid style sheet's types, named as the data module has always named them.
-using TcxStyle = brindlo::ui::TcxStyle;
-using TcxGridTableViewStyleSheet = brindlo::ui::TcxGridTableViewStyleSheet;
+using TcxStyle = brindlo::grid::TcxStyle;
+using TcxGridTableViewStyleSheet = brindlo::grid::TcxGridTableViewStyleSheet;
 
 class TdmCon : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ro_RO" sourcelanguage="en">
 <context>
-    <name>FilterExpression</name>
+    <name>brindlo::grid::GridTexts</name>
     <message>
         <source>&quot;%1&quot; is not a number (write it as %2)</source>
         <translation>„%1” nu este un număr (scrieți-l ca %2)</translation>
@@ -31,13 +31,6 @@
         <source>A value is missing after &quot;%1&quot;</source>
         <translation>Lipsește valoarea după „%1”</translation>
     </message>
-</context>
-<context>
-    <name>brindlo::ui::DataGrid</name>
-    <message>
-        <source>Record %1 of %2</source>
-        <translation>Înregistrarea %1 din %2</translation>
-    </message>
     <message>
         <source>True</source>
         <comment>a boolean cell</comment>
@@ -47,6 +40,23 @@
         <source>False</source>
         <comment>a boolean cell</comment>
         <translation>Fals</translation>
+    </message>
+    <message>
+        <source>(no currency)</source>
+        <comment>the sum of the rows without a currency</comment>
+        <translation>(fără monedă)</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <comment>the grid&apos;s footer: the rows in view</comment>
+        <translation>Înregistrări: %1</translation>
+    </message>
+</context>
+<context>
+    <name>brindlo::ui::DataGrid</name>
+    <message>
+        <source>Record %1 of %2</source>
+        <translation>Înregistrarea %1 din %2</translation>
     </message>
     <message>
         <source>Clear the filter</source>
@@ -198,16 +208,6 @@ numere și date:  =5  &lt;&gt;5  &lt;5  &lt;=5  &gt;5  &gt;=5  și  a..b  (de la
         <source>&apos;%1&apos; (cannot be read, filters nothing)</source>
         <comment>the filter box: an expression</comment>
         <translation>„%1” (nu poate fi citit, nu filtrează nimic)</translation>
-    </message>
-    <message>
-        <source>(no currency)</source>
-        <comment>the sum of the rows without a currency</comment>
-        <translation>(fără monedă)</translation>
-    </message>
-    <message>
-        <source>Records: %1</source>
-        <comment>the grid&apos;s footer: the rows in view</comment>
-        <translation>Înregistrări: %1</translation>
     </message>
 </context>
 <context>

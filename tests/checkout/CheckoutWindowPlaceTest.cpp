@@ -189,7 +189,7 @@ TEST_F(CheckoutWindowPlace, TheGridLayoutOutlivesTheWindow) {
     const QList<int> order = grid().visualOrder();
     window->close();
     window = std::make_unique<TfCheckoutLog>(*con, nullptr);
-    EXPECT_EQ(grid().sortKeys(), (QList<ui::SortKey>{{kPaymentId, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid().sortKeys(), (QList<grid::SortKey>{{kPaymentId, Qt::DescendingOrder}}));
     EXPECT_EQ(grid().grouping(), QList<int>{kActionType});
     EXPECT_TRUE(grid().isColumnHidden(kPaymentId + 1));
     EXPECT_EQ(grid().visualOrder(), order);

@@ -52,7 +52,7 @@ QStringList columnTexts(const DataGrid& grid, const QString& caption) {
         return texts;
     grid.forEachViewRow([&](const DataGrid::ViewRow& row) {
         if (!row.isGroup)
-            texts << ui::displayText(*column->data, static_cast<std::size_t>(row.record), column->format,
+            texts << grid::displayText(*column->data, static_cast<std::size_t>(row.record), column->format,
                                      platform::systemRegionalSettings());
     });
     return texts;

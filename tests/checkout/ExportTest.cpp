@@ -46,9 +46,9 @@ void PrintTo(const QString& text, std::ostream* out) {
 using namespace brindlo;
 using namespace brindlo::checkout;
 using brindlo::checkout::CheckoutLogData;
+using grid::DisplayFormat;
 using test::readWithOpenpyxl;
 using ui::DataGrid;
-using ui::DisplayFormat;
 
 namespace {
 
@@ -126,7 +126,7 @@ pg::ColumnTable transactions() {
     return table;
 }
 
-QList<ui::GridColumn> transactionColumns() {
+QList<grid::GridColumn> transactionColumns() {
     return {{QStringLiteral("requested_on_utc"), {}, 115, DisplayFormat::DateTime},
             {QStringLiteral("action_type"), {}, 188, DisplayFormat::Text},
             {QStringLiteral("holding_currency"), {}, 64, DisplayFormat::Text},
@@ -202,7 +202,7 @@ const QStringList kCaptions{QStringLiteral("s:requested_on_utc"),
                             QStringLiteral("s:da_nu_direct")};
 
 QString displayOf(const pg::ColumnTable& table, int column, int row, DisplayFormat format) {
-    return ui::displayText(table.column(column), static_cast<std::size_t>(row), format, kRomanian);
+    return grid::displayText(table.column(column), static_cast<std::size_t>(row), format, kRomanian);
 }
 
 class GridExport : public ::testing::Test {
@@ -571,7 +571,7 @@ TEST_F(ExportCommand, RealListFromTheDatabase) {
     const QList<QStringList> rows = readBack(m_opened[0]);
     ASSERT_EQ(rows.size(), 3);
     QStringList captions;
-    for (const ui::GridColumn& column : transactionGridDesign().columns)
+    for (const grid::GridColumn& column : transactionGridDesign().columns)
         captions << QStringLiteral("s:") + (column.caption.isEmpty() ? column.field : column.caption);
     EXPECT_EQ(rows[0], captions);
     EXPECT_EQ(rows[1].mid(0, 5),

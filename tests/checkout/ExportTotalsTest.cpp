@@ -1,7 +1,7 @@
 // The export of a grid with a footer: the totals under the rows and the sums on the group rows, as
 // typed numbers in the amount format, read back with openpyxl.
-#include "checkout/TransactionWorkbook.h"
 #include "checkout/TransactionGrid.h"
+#include "checkout/TransactionWorkbook.h"
 
 #include "pg/ColumnTable.h"
 #include "tests/checkout/OpenpyxlReader.h"
@@ -13,7 +13,7 @@
 #include <optional>
 
 using namespace brindlo;
-using ui::DisplayFormat;
+using grid::DisplayFormat;
 
 namespace {
 

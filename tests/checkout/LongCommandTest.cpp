@@ -305,8 +305,8 @@ TEST_F(LongCommands, AnExportWritesTheGridAsItWasWhenItStartedWhateverTheUserDoe
     click("ButtonExportExcel");
     ASSERT_TRUE(window->runner().isRunning());
     const auto menuAction = [&](int gridColumn, const char* name) {
-        ui::HeaderMenu menu(&grid, gridColumn);
-        QAction* action = menu.findChild<QAction*>(QString::fromLatin1(name));
+        const auto menu = grid.headerMenu(gridColumn);
+        QAction* action = menu->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         action->trigger();
     };

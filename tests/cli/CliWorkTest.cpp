@@ -9,12 +9,12 @@
 #include "platform/ShellOpen.h"
 #include "sheetimport/WorkbookFile.h"
 #include "sheetimport/ZipPackage.h"
-#include "widgets/grid/DataGrid.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
+#include "widgets/grid/DataGrid.h"
 #include "work/ServerCall.h"
 
 #include <QCryptographicHash>

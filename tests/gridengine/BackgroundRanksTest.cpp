@@ -20,7 +20,7 @@ using test::Texts;
 namespace {
 
 // Takes the background ranks as they come, until none is left to build.
-void takeAll(ui::GridView& view) {
+void takeAll(grid::GridView& view) {
     for (int i = 0; i < 3000 && view.backgroundRanksPending(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         view.adoptBackgroundRanks();
@@ -32,7 +32,7 @@ void takeAll(ui::GridView& view) {
 
 TEST(BackgroundRanks, EqualTheRanksBuiltWhenNeededAndFollowTheCollation) {
     const Texts t(1);
-    ui::GridView view;
+    grid::GridView view;
     setUp(view, t.table);
     view.startBackgroundRanks({});
     EXPECT_TRUE(view.backgroundRanksPending());
@@ -58,10 +58,10 @@ TEST(BackgroundRanks, EqualTheRanksBuiltWhenNeededAndFollowTheCollation) {
     }
 
     // The value list too: the same values, in the same order, with the same counts.
-    ui::GridView atOnce;
+    grid::GridView atOnce;
     setUp(atOnce, t.table);
-    const std::vector<ui::ValueListEntry> expected = atOnce.valueList(Texts::Payment);
-    const std::vector<ui::ValueListEntry> listed = view.valueList(Texts::Payment);
+    const std::vector<grid::ValueListEntry> expected = atOnce.valueList(Texts::Payment);
+    const std::vector<grid::ValueListEntry> listed = view.valueList(Texts::Payment);
     ASSERT_EQ(listed.size(), expected.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         ASSERT_EQ(column.text(listed[i].row), column.text(expected[i].row)) << i;
@@ -74,7 +74,7 @@ TEST(BackgroundRanks, AReloadWhileTheyAreBuiltOrWaitToBeTakenNeverTakesThemForTh
         SCOPED_TRACE(builtFirst ? "built, not yet taken" : "while being built");
         Texts shown(2);
         Texts next(3);
-        ui::GridView view;
+        grid::GridView view;
         setUp(view, shown.table);
         std::atomic<int> ready{0};
         view.startBackgroundRanks([&ready] { ++ready; });

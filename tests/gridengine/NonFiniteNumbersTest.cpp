@@ -20,7 +20,7 @@
 #include <vector>
 
 using namespace brindlo;
-using ui::DisplayFormat;
+using grid::DisplayFormat;
 
 namespace {
 
@@ -33,7 +33,7 @@ const platform::RegionalSettings kRomanian = platform::regionalSettingsForLocale
 struct Amounts {
     pg::ColumnTable table{{pg::memoField(QStringLiteral("currency")),
                            pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Double)}};
-    ui::GridView view;
+    grid::GridView view;
 
     explicit Amounts(const std::vector<std::pair<const char*, std::optional<double>>>& rows,
                      DisplayFormat format = DisplayFormat::Amount) {
@@ -50,7 +50,7 @@ struct Amounts {
     // The rows as the user reads them: group rows by their caption, data rows by their amount's text.
     std::vector<std::string> shown() const {
         std::vector<std::string> out;
-        view.forEachRow([&](const ui::ViewRow& r) {
+        view.forEachRow([&](const grid::ViewRow& r) {
             out.push_back(r.isGroup ? view.groupCaption(r).toStdString()
                                     : view.cellText(view.viewIndexOfRecord(r.record), 1).toStdString());
         });
@@ -151,16 +151,16 @@ TEST(NonFiniteNumbers, FiltersCompareThemAsNumbersAndNaNMatchesOnlyWhatExcludesA
 TEST(NonFiniteNumbers, TheValueListHoldsEachOnceAtItsPlaceAndChoosesIt) {
     Amounts a(kMixed);
     std::vector<std::string> entries;
-    for (const ui::ValueListEntry& e : a.view.valueList(1))
+    for (const grid::ValueListEntry& e : a.view.valueList(1))
         entries.push_back(
-            ui::displayText(a.table.column(1), e.row, DisplayFormat::Amount, kRomanian).toStdString() + ":" +
+            grid::displayText(a.table.column(1), e.row, DisplayFormat::Amount, kRomanian).toStdString() + ":" +
             std::to_string(e.count));
     EXPECT_EQ(entries, (std::vector<std::string>{":1", "-Infinity:1", "-2,00:1", "0,00:2", "1,50:1",
                                                  "Infinity:1", "NaN:2"}));
     // The two NaNs (of either sign bit) are one value, and so are their cell keys.
     EXPECT_EQ(a.view.valueKey(1, 1), a.view.valueKey(1, 6));
-    EXPECT_EQ(ui::cellKey(&a.table.column(1), 1), ui::cellKey(&a.table.column(1), 6));
-    ui::ValueChoice nan;
+    EXPECT_EQ(grid::cellKey(&a.table.column(1), 1), grid::cellKey(&a.table.column(1), 6));
+    grid::ValueChoice nan;
     nan.keys = {a.view.valueKey(1, 1)};
     a.view.setValueChoice(1, nan);
     EXPECT_EQ(a.records(), (std::vector<int>{1, 6}));
@@ -184,9 +184,9 @@ TEST(NonFiniteNumbers, ASumThatMeetsThemSaysWhatItBecame) {
                {"USD", kNaN},
                {"USD", std::nullopt}});
     a.view.setTotals(QStringLiteral("amount"), QStringLiteral("currency"));
-    const auto sums = [&](const ui::RowTotals& totals) {
+    const auto sums = [&](const grid::RowTotals& totals) {
         std::string out;
-        for (const ui::CurrencySum& s : totals.sums)
+        for (const grid::CurrencySum& s : totals.sums)
             out += s.currency + "=" + s.text(kRomanian).toStdString() + "/" + std::to_string(s.amounts) + " ";
         return out;
     };
@@ -208,6 +208,6 @@ TEST(NonFiniteNumbers, ASumThatMeetsThemSaysWhatItBecame) {
     EXPECT_EQ(sums(a.view.totals().view()),
               "CHF=1,25/1 EUR=-Infinity/2 GBP=-Infinity/2 RON=1,00/1 USD=3,00/1 ");
     EXPECT_EQ(
-        ui::footerText(a.view.totals().view(), true, true, kRomanian).toStdString(),
+        grid::footerText(a.view.totals().view(), true, true, kRomanian).toStdString(),
         "Records: 7    CHF 1,25 \u00b7 EUR -Infinity \u00b7 GBP -Infinity \u00b7 RON 1,00 \u00b7 USD 3,00");
 }

@@ -39,13 +39,13 @@ struct Texts {
         }
     }
 
-    static QList<ui::GridColumn> columns() {
-        return {{QStringLiteral("payment"), {}, 200, ui::DisplayFormat::Text},
-                {QStringLiteral("kind"), {}, 80, ui::DisplayFormat::Text}};
+    static QList<grid::GridColumn> columns() {
+        return {{QStringLiteral("payment"), {}, 200, grid::DisplayFormat::Text},
+                {QStringLiteral("kind"), {}, 80, grid::DisplayFormat::Text}};
     }
 };
 
-inline void setUp(ui::GridView& view, const pg::ColumnTable& table) {
+inline void setUp(grid::GridView& view, const pg::ColumnTable& table) {
     view.setSortLocale(kRomanian);
     view.setColumns(Texts::columns());
     view.setTable(&table);
@@ -53,7 +53,7 @@ inline void setUp(ui::GridView& view, const pg::ColumnTable& table) {
 
 // The rows sorted by the column, worked out by a view that builds its ranks when it needs them.
 inline std::vector<int> sortedAtOnce(const pg::ColumnTable& table) {
-    ui::GridView view;
+    grid::GridView view;
     setUp(view, table);
     view.setSort(Texts::Payment, Qt::AscendingOrder);
     EXPECT_FALSE(view.backgroundRanksPending());

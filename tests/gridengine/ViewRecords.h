@@ -7,9 +7,9 @@
 
 namespace brindlo::test {
 
-inline std::vector<int> recordsOf(const ui::GridView& view) {
+inline std::vector<int> recordsOf(const grid::GridView& view) {
     std::vector<int> out;
-    view.forEachRow([&](const ui::ViewRow& r) {
+    view.forEachRow([&](const grid::ViewRow& r) {
         if (!r.isGroup)
             out.push_back(r.record);
     });

@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace brindlo;
-using ui::DisplayFormat;
+using grid::DisplayFormat;
 
 namespace {
 
@@ -19,7 +19,7 @@ const platform::RegionalSettings kRomanian = platform::regionalSettingsForLocale
 struct Fixture {
     pg::ColumnTable table{{pg::memoField(QStringLiteral("kind")), pg::memoField(QStringLiteral("currency")),
                            pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Double)}};
-    ui::GridView view;
+    grid::GridView view;
 
     Fixture() {
         const struct {
@@ -45,20 +45,20 @@ struct Fixture {
 
 // A snapshot as lines: the columns, then each row (a group by its caption and sums, a data row by its
 // record and level), then the view's totals.
-std::vector<std::string> linesOf(const ui::ViewSnapshot& s) {
+std::vector<std::string> linesOf(const grid::ViewSnapshot& s) {
     std::vector<std::string> out;
     std::string columns = "columns";
-    for (const ui::ViewSnapshot::Column& c : s.columns)
+    for (const grid::ViewSnapshot::Column& c : s.columns)
         columns += " " + c.caption.toStdString() + "/" + c.field.toStdString() + "/" +
                    std::to_string(c.width) + (c.data ? "" : "/missing");
     out.push_back(columns);
-    const auto sums = [&](const ui::RowTotals& t) {
+    const auto sums = [&](const grid::RowTotals& t) {
         std::string text = " count " + std::to_string(t.count);
-        for (const ui::CurrencySum& sum : t.sums)
+        for (const grid::CurrencySum& sum : t.sums)
             text += " " + sum.currency + "=" + sum.text(kRomanian).toStdString();
         return text;
     };
-    s.forEachRow([&](const ui::ViewRow& row, const ui::ViewSnapshot::Group* group) {
+    s.forEachRow([&](const grid::ViewRow& row, const grid::ViewSnapshot::Group* group) {
         if (group)
             out.push_back(std::to_string(row.level) + " group " + group->caption.toStdString() +
                           sums(group->totals));
@@ -77,7 +77,7 @@ TEST(ViewSnapshot, HoldsTheViewAsItStoodWhateverTheViewDoesAfterwards) {
     f.view.setSort(2, Qt::DescendingOrder);
     f.view.setGrouping({1, 0});
     f.view.collapseAll(); // the snapshot has every group expanded, as the export writes them
-    const ui::ViewSnapshot s = f.view.snapshot({2, 0, 1}, {120, 70});
+    const grid::ViewSnapshot s = f.view.snapshot({2, 0, 1}, {120, 70});
     const std::vector<std::string> expected = {
         "columns amount/amount/120 fel/kind/70 currency/currency/40",
         "0 group currency : EUR (2) count 2 EUR=5,00",
@@ -111,7 +111,7 @@ TEST(ViewSnapshot, TheRowsAskedForInTheirOrderForTheClipboard) {
     f.view.setGrouping({1});
     f.view.expandAll();
     // 0 group EUR, 1 record 1, 2 record 2, 3 group RON, 4 record 0, 5 record 3, 6 record 4, 7 record 5
-    const ui::ViewSnapshot s = f.view.snapshotOf({6, 3, 1}, {0}, {});
+    const grid::ViewSnapshot s = f.view.snapshotOf({6, 3, 1}, {0}, {});
     EXPECT_EQ(linesOf(s), (std::vector<std::string>{"columns fel/kind/80", "1 record 4",
                                                     "0 group currency : RON (4) count 4 RON=111,00",
                                                     "1 record 1", "totals count 6 EUR=5,00 RON=111,00"}));

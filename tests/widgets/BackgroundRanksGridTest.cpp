@@ -16,9 +16,9 @@ using test::Texts;
 
 TEST(BackgroundRanks, TheGridRanksAheadOnceShownAndAValueListOpenedAtOnceIsRight) {
     const Texts t(4);
-    ui::GridView reference;
+    grid::GridView reference;
     setUp(reference, t.table);
-    const std::vector<ui::ValueListEntry> expected = reference.valueList(Texts::Payment);
+    const std::vector<grid::ValueListEntry> expected = reference.valueList(Texts::Payment);
 
     ui::DataGrid grid;
     grid.setSortLocale(kRomanian);
@@ -39,7 +39,7 @@ TEST(BackgroundRanks, TheGridRanksAheadOnceShownAndAValueListOpenedAtOnceIsRight
         const int line = static_cast<int>(i) + 1; // after "(All)"
         if (!column.isNull(expected[i].row) && !column.text(expected[i].row).empty()) {
             ASSERT_EQ(model->valueText(line),
-                      ui::displayText(column, expected[i].row, ui::DisplayFormat::Text, settings))
+                      grid::displayText(column, expected[i].row, grid::DisplayFormat::Text, settings))
                 << i;
         }
         ASSERT_EQ(model->count(line), expected[i].count) << i;

@@ -1,8 +1,8 @@
 #include "widgets/grid/DataGrid.h"
 
+#include "gridengine/GridView.h"
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/GridModel.h"
-#include "gridengine/GridView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace brindlo;
+using grid::DisplayFormat;
 using pg::FieldKind;
-using ui::DisplayFormat;
 
 namespace {
 
@@ -74,8 +74,8 @@ TEST(DisplayText, FormatsEachKindInTheUsersRegionalSettings) {
          "abc"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::displayText(c.column, 0, c.format, ro), QString::fromUtf8(c.ro)) << c.name;
-        EXPECT_EQ(ui::displayText(c.column, 0, c.format, us), QString::fromUtf8(c.us)) << c.name;
+        EXPECT_EQ(grid::displayText(c.column, 0, c.format, ro), QString::fromUtf8(c.ro)) << c.name;
+        EXPECT_EQ(grid::displayText(c.column, 0, c.format, us), QString::fromUtf8(c.us)) << c.name;
     }
 }
 
@@ -408,7 +408,7 @@ TEST(GridView, FilterFoldsCaseAlikeWhateverTheColumnHolds) {
         pg::ColumnTable table({pg::memoField(QStringLiteral("t"))});
         for (const char* text : c.texts)
             table.column(0).appendText(text);
-        ui::GridView view;
+        grid::GridView view;
         view.setColumns({{QStringLiteral("t"), {}, 50, DisplayFormat::Text}});
         view.setTable(&table);
         view.setFilterText(0, QString::fromUtf8(c.filter));

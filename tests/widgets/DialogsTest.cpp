@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 using namespace brindlo::ui;
+using namespace brindlo::grid;
 
 TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveCode46) {
     const struct {

@@ -1,9 +1,9 @@
 // The filter row's expressions, the value lists and how the conditions of the columns hold together.
+#include "gridengine/FilterExpression.h"
+#include "gridengine/GridView.h"
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/DataGrid.h"
-#include "gridengine/FilterExpression.h"
-#include "gridengine/GridView.h"
 #include "widgets/grid/ValueListPopup.h"
 
 #include <QDate>
@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 using namespace brindlo;
+using grid::DisplayFormat;
+using grid::FilterExpression;
+using grid::FilterKind;
 using pg::FieldKind;
-using ui::DisplayFormat;
-using ui::FilterExpression;
-using ui::FilterKind;
 using Op = FilterExpression::Op;
 
 namespace {
@@ -93,7 +93,7 @@ TEST(FilterExpression, ReadsEachKindOfExpressionInTheUsersRegionalSettings) {
         {"2026-03", FilterKind::DateTime, &ro, Op::Contains, 0, 0, 0, 0, "2026-03"},
     };
     for (const Case& c : cases) {
-        const FilterExpression e = ui::parseFilterExpression(QString::fromUtf8(c.typed), c.kind, *c.settings);
+        const FilterExpression e = grid::parseFilterExpression(QString::fromUtf8(c.typed), c.kind, *c.settings);
         EXPECT_EQ(e.op, c.op) << c.typed << ": " << e.error.toStdString();
         EXPECT_TRUE(e.error.isEmpty()) << c.typed;
         if (c.kind == FilterKind::Number && c.op != Op::Contains) {
@@ -133,7 +133,7 @@ TEST(FilterExpression, SaysWhyAnExpressionCannotBeReadAndAsksForNothing) {
         {"07.03.2026..01.03.2026", FilterKind::DateTime},
     };
     for (const auto& [typed, kind] : bad) {
-        const FilterExpression e = ui::parseFilterExpression(QString::fromUtf8(typed), kind, ro);
+        const FilterExpression e = grid::parseFilterExpression(QString::fromUtf8(typed), kind, ro);
         EXPECT_EQ(e.op, Op::None) << typed;
         EXPECT_FALSE(e.error.isEmpty()) << typed;
         EXPECT_FALSE(e.isActive()) << typed;
@@ -181,7 +181,7 @@ struct Table {
         }
     }
 
-    static QList<ui::GridColumn> columns() {
+    static QList<grid::GridColumn> columns() {
         return {{QStringLiteral("name"), {}, 100, DisplayFormat::Text},
                 {QStringLiteral("amount"), QStringLiteral("suma"), 90, DisplayFormat::Amount},
                 {QStringLiteral("kind"), {}, 60, DisplayFormat::Text},
@@ -191,7 +191,7 @@ struct Table {
 };
 
 struct ViewFixture : Table {
-    ui::GridView view;
+    grid::GridView view;
     ViewFixture() {
         view.setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
         view.setSortLocale(QLocale(QStringLiteral("ro_RO")));
@@ -202,8 +202,8 @@ struct ViewFixture : Table {
     // A column's value list as "text:count", the blank cells as "_".
     std::string valueList(int column) {
         std::string out;
-        for (const ui::ValueListEntry& e : view.valueList(column)) {
-            const QString text = ui::displayText(view.table()->column(column), e.row,
+        for (const grid::ValueListEntry& e : view.valueList(column)) {
+            const QString text = grid::displayText(view.table()->column(column), e.row,
                                                  view.columns()[column].format, view.regionalSettings());
             out += (out.empty() ? "" : " ") + (text.isEmpty() ? std::string("_") : text.toStdString()) + ":" +
                    std::to_string(e.count);
@@ -323,7 +323,7 @@ TEST(GridFilter, TheValueListCountsTheValuesAmongTheRowsThatPassTheOtherColumns)
 
 TEST(GridFilter, AValueListChoiceHoldsTogetherWithTypedFiltersAndAcrossAReload) {
     ViewFixture f;
-    ui::ValueChoice kindA;
+    grid::ValueChoice kindA;
     kindA.keys = {f.view.valueKey(Table::Kind, 1)};
     f.view.setValueChoice(Table::Kind, kindA);
     EXPECT_EQ(f.records(), (std::vector<int>{1, 3, 5}));
@@ -332,7 +332,7 @@ TEST(GridFilter, AValueListChoiceHoldsTogetherWithTypedFiltersAndAcrossAReload) 
     EXPECT_EQ(f.valueList(Table::Kind), "A:2 B:3");
 
     // Letter case aside: "Apple" picks "apple" too; and the blank cells by their own entry.
-    ui::ValueChoice names;
+    grid::ValueChoice names;
     names.keys = {f.view.valueKey(Table::Name, 4), f.view.valueKey(Table::Name, 3)};
     EXPECT_EQ(f.view.valueKey(Table::Name, 2), ""); // blank
     f.view.setFilterText(Table::Amount, QString());

@@ -1,8 +1,8 @@
 // The grid's order and filter on texts in Romanian: the collation of the sort locale, letter case
 // and diacritics ignored by the filter, several sort columns, stable ties.
+#include "gridengine/GridView.h"
 #include "tests/widgets/ViewRecords.h"
 #include "widgets/grid/DataGrid.h"
-#include "gridengine/GridView.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -15,16 +15,16 @@
 #include <tuple>
 
 using namespace brindlo;
+using grid::DisplayFormat;
 using pg::FieldKind;
 using test::recordsOf;
-using ui::DisplayFormat;
 
 namespace {
 
 // One text column "nume"; nullptr is a null.
 struct Names {
     pg::ColumnTable table{{pg::memoField(QStringLiteral("nume"))}};
-    ui::GridView view;
+    grid::GridView view;
 
     Names(const std::vector<const char*>& names, const char* locale) {
         for (const char* name : names)
@@ -167,7 +167,7 @@ TEST(GridOrder, FilterOnManyRowsAndTwoColumnsMatchesWhicheverWayTheTextsAreFolde
         table.column(1).appendText(codes[static_cast<std::size_t>(i % 3)]);
     }
     for (const bool foldedWhole : {false, true}) {
-        ui::GridView view;
+        grid::GridView view;
         view.setSortLocale(QLocale::c());
         view.setColumns({{QStringLiteral("oras"), {}, 100, DisplayFormat::Text},
                          {QStringLiteral("cod"), {}, 100, DisplayFormat::Text}});
@@ -213,12 +213,12 @@ TEST(GridOrder, SortOnSeveralColumnsKeepsTheTableOrderOfFullTies) {
         table.column(0).appendText(kind);
         amount ? table.column(1).appendNumber(*amount) : table.column(1).appendNull();
     }
-    ui::GridView view;
+    grid::GridView view;
     view.setColumns({{QStringLiteral("kind"), {}, 40, DisplayFormat::Text},
                      {QStringLiteral("amount"), {}, 60, DisplayFormat::Amount}});
     view.setTable(&table);
     enum { Kind, Amount };
-    using Keys = QList<ui::SortKey>;
+    using Keys = QList<grid::SortKey>;
     struct Case {
         const char* name;
         Keys keys;
@@ -278,7 +278,7 @@ TEST(GridOrder, ManyTextsSortAsTheCollatorComparesThem) {
             table.column(0).appendText(text);
             texts.push_back(QString::fromStdString(text));
         }
-        ui::GridView view;
+        grid::GridView view;
         view.setSortLocale(QLocale(QString::fromLatin1(locale)));
         view.setColumns({{QStringLiteral("t"), {}, 50, DisplayFormat::Text}});
         view.setTable(&table);
@@ -304,7 +304,7 @@ TEST(GridOrder, ManyTextsSortAsTheCollatorComparesThem) {
 }
 
 TEST(GridOrder, HeaderClicksBuildTheSort) {
-    using Keys = QList<ui::SortKey>;
+    using Keys = QList<grid::SortKey>;
     constexpr auto Asc = Qt::AscendingOrder, Desc = Qt::DescendingOrder;
     struct Case {
         const char* name;
@@ -333,7 +333,7 @@ TEST(GridOrder, HeaderClicksBuildTheSort) {
         {"Ctrl on an unsorted column changes nothing", {{2, Desc}}, 1, Qt::ControlModifier, {{2, Desc}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::sortKeysAfterClick(c.before, c.column, c.modifiers), c.after) << c.name;
+        EXPECT_EQ(grid::sortKeysAfterClick(c.before, c.column, c.modifiers), c.after) << c.name;
 }
 
 TEST(GridOrder, ShiftClickOnAHeaderAddsTheColumnToTheSort) {
@@ -362,12 +362,12 @@ TEST(GridOrder, ShiftClickOnAHeaderAddsTheColumnToTheSort) {
     };
     click(0, {});
     click(1, Qt::ShiftModifier);
-    EXPECT_EQ(grid.sortKeys(), (QList<ui::SortKey>{{0, Qt::AscendingOrder}, {1, Qt::AscendingOrder}}));
+    EXPECT_EQ(grid.sortKeys(), (QList<grid::SortKey>{{0, Qt::AscendingOrder}, {1, Qt::AscendingOrder}}));
     EXPECT_EQ(records(), (std::vector<int>{1, 3, 2, 0})); // A: Șa, ta; B: sa, ţară
     click(1, Qt::ShiftModifier);
     EXPECT_EQ(records(), (std::vector<int>{3, 1, 0, 2}));
     click(0, Qt::ControlModifier);
-    EXPECT_EQ(grid.sortKeys(), (QList<ui::SortKey>{{1, Qt::DescendingOrder}}));
+    EXPECT_EQ(grid.sortKeys(), (QList<grid::SortKey>{{1, Qt::DescendingOrder}}));
     EXPECT_EQ(grid.sortColumn(), 1);
     EXPECT_EQ(records(), (std::vector<int>{0, 3, 1, 2}));
 }
@@ -388,7 +388,7 @@ TEST(GridOrder, PreparedReloadGivesThePlainReloadsView) {
     const std::vector<std::pair<const char*, const char*>> after = {
         {"Cost", "ion"},  {"Bani", "Ștefan"}, {"ţară", "Sorin"}, {"Alt", nullptr},
         {"Bani", "Anca"}, {"Ţară", "Ana"},    {"Cost", "Tudor"}, {"Bani", "Sanda"}};
-    const auto shown = [](const ui::GridView& view) {
+    const auto shown = [](const grid::GridView& view) {
         std::vector<std::tuple<bool, int, int, int, bool>> rows;
         for (int i = 0; i < view.size(); ++i) {
             const ui::DataGrid::ViewRow r = view.row(i);
@@ -396,7 +396,7 @@ TEST(GridOrder, PreparedReloadGivesThePlainReloadsView) {
         }
         return rows;
     };
-    const auto setUp = [](ui::GridView& view, const pg::ColumnTable& t) {
+    const auto setUp = [](grid::GridView& view, const pg::ColumnTable& t) {
         view.setSortLocale(QLocale(QStringLiteral("ro_RO")));
         view.setColumns({{QStringLiteral("grup"), {}, 100, DisplayFormat::Text},
                          {QStringLiteral("nume"), {}, 100, DisplayFormat::Text}});
@@ -410,16 +410,16 @@ TEST(GridOrder, PreparedReloadGivesThePlainReloadsView) {
     };
 
     pg::ColumnTable plainTable = table(before);
-    ui::GridView plain;
+    grid::GridView plain;
     setUp(plain, plainTable);
     plainTable = table(after);
     plain.reload();
     ASSERT_GT(plain.size(), 3);
 
     pg::ColumnTable current = table(before);
-    ui::GridView view;
+    grid::GridView view;
     setUp(view, current);
-    std::unique_ptr<ui::GridView> prepared = view.prepareReload();
+    std::unique_ptr<grid::GridView> prepared = view.prepareReload();
     pg::ColumnTable next = table(after);
     prepared->buildOver(&next);
     EXPECT_FALSE(view.adoptReload(*prepared)) << "built over a table the view does not read";
@@ -434,7 +434,7 @@ TEST(GridOrder, PreparedReloadGivesThePlainReloadsView) {
     // Changed since the copy was made: refused, the view as it was.
     view.setFilterText(1, QStringLiteral("n"));
     const auto kept = shown(view);
-    std::unique_ptr<ui::GridView> stale = view.prepareReload();
+    std::unique_ptr<grid::GridView> stale = view.prepareReload();
     stale->buildOver(&current);
     view.setExpanded(0, !view.isExpanded(0));
     const auto toggled = shown(view);

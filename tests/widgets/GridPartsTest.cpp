@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindlo::ui;
+using namespace brindlo::grid;
 
 TEST(Navigator, EachButtonAsksForItsMoveAndTheInfoIsShown) {
     Navigator navigator(nullptr);

@@ -3,12 +3,12 @@
 // negative amounts and amounts that drift when added as plain doubles; the footer's text, its switch
 // in the header menu and in the saved layout.
 #include "gridengine/GridTotals.h"
+#include "gridengine/DisplayText.h"
+#include "gridengine/GridLayout.h"
+#include "gridengine/GridView.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/DataGrid.h"
-#include "gridengine/DisplayText.h"
-#include "gridengine/GridView.h"
 #include "widgets/grid/HeaderMenu.h"
-#include "widgets/grid/LayoutStore.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -58,9 +58,9 @@ pg::ColumnTable tableOf(const std::vector<Row>& rows) {
 }
 
 void showIn(DataGrid& grid, const pg::ColumnTable& table) {
-    grid.setColumns({{QStringLiteral("kind"), {}, 60, ui::DisplayFormat::Text},
-                     {QStringLiteral("currency"), {}, 40, ui::DisplayFormat::Text},
-                     {QStringLiteral("amount"), {}, 90, ui::DisplayFormat::Amount}});
+    grid.setColumns({{QStringLiteral("kind"), {}, 60, grid::DisplayFormat::Text},
+                     {QStringLiteral("currency"), {}, 40, grid::DisplayFormat::Text},
+                     {QStringLiteral("amount"), {}, 90, grid::DisplayFormat::Amount}});
     grid.setRegionalSettings(kRomanian);
     grid.setFooterSums(QStringLiteral("amount"), QStringLiteral("currency"));
     grid.setTable(&table);
@@ -97,9 +97,9 @@ std::string expectedSums(const std::vector<Row>& rows, const std::function<bool(
     return out;
 }
 
-std::string shownSums(const ui::RowTotals& totals) {
+std::string shownSums(const grid::RowTotals& totals) {
     std::string out;
-    for (const ui::CurrencySum& s : totals.sums)
+    for (const grid::CurrencySum& s : totals.sums)
         out += s.currency + "=" + s.text(kRomanian).toStdString() + "\n";
     return out;
 }
@@ -183,7 +183,7 @@ TEST(GridTotals, CountsAndSumsPerCurrencyMatchAnIndependentSum) {
             int inside = 0;
             for (const Row& r : c.rows)
                 inside += inGroup(r) ? 1 : 0;
-            const ui::RowTotals totals = grid.groupTotals(row);
+            const grid::RowTotals totals = grid.groupTotals(row);
             EXPECT_EQ(totals.count, inside);
             EXPECT_EQ(row.count, inside);
             EXPECT_EQ(shownSums(totals), expectedSums(c.rows, inGroup)) << value.value_or("(null)");
@@ -211,7 +211,7 @@ TEST(GridTotals, AmountsBeyondAnyUnitAreAddedWithCompensation) {
     showIn(grid, table);
     const long double exact = 30'000.0L * static_cast<long double>(third);
     ASSERT_EQ(grid.totals().view().sums.size(), 1u);
-    const ui::CurrencySum& sum = grid.totals().view().sums.front();
+    const grid::CurrencySum& sum = grid.totals().view().sums.front();
     EXPECT_FALSE(sum.exact);
     EXPECT_LE(std::fabs(static_cast<long double>(sum.value()) - exact), 1e-11L);
     EXPECT_EQ(sum.text(kRomanian), QStringLiteral("10.000,00"));
@@ -219,7 +219,7 @@ TEST(GridTotals, AmountsBeyondAnyUnitAreAddedWithCompensation) {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, plain, std::chars_format::fixed, 11).ptr;
     std::string drifted;
-    ui::appendAmountDecimal(drifted, std::string_view(buffer, static_cast<std::size_t>(end - buffer)),
+    grid::appendAmountDecimal(drifted, std::string_view(buffer, static_cast<std::size_t>(end - buffer)),
                             kRomanian);
     EXPECT_NE(drifted, "10.000,00") << "the case no longer shows the drift";
 }
@@ -243,7 +243,7 @@ TEST(GridTotals, WholeUnitsAreFoundAndAddedExactly) {
         pg::ColumnTable table({pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Double)});
         for (double a : c.amounts)
             table.column(0).appendNumber(a);
-        ui::GridTotals totals;
+        grid::GridTotals totals;
         totals.setFields(QStringLiteral("amount"), {});
         totals.setTable(&table);
         std::vector<std::uint8_t> pass(c.amounts.size(), 1);
@@ -251,7 +251,7 @@ TEST(GridTotals, WholeUnitsAreFoundAndAddedExactly) {
         std::iota(rows.begin(), rows.end(), 0u);
         totals.compute(pass, rows, {});
         ASSERT_EQ(totals.view().sums.size(), 1u);
-        const ui::CurrencySum& sum = totals.view().sums.front();
+        const grid::CurrencySum& sum = totals.view().sums.front();
         EXPECT_EQ(sum.exact, c.exact) << c.sum;
         if (c.exact) {
             EXPECT_EQ(sum.scale, c.scale) << c.sum;
@@ -261,7 +261,7 @@ TEST(GridTotals, WholeUnitsAreFoundAndAddedExactly) {
 }
 
 TEST(GridTotals, WideSumCarriesAcrossItsHalves) {
-    ui::WideSum sum;
+    grid::WideSum sum;
     for (int i = 0; i < 4; ++i)
         sum.add(INT64_MAX);
     EXPECT_FALSE(sum.fitsInt64());
@@ -327,12 +327,12 @@ TEST(GridFooter, ShowsTheCountAndTheSumsOfTheRowsInView) {
 TEST(GridFooter, NoneWhereTheGridAsksForNone) {
     const pg::ColumnTable table = tableOf({{"capture", "RON", 100}});
     DataGrid grid;
-    grid.setColumns({{QStringLiteral("kind"), {}, 60, ui::DisplayFormat::Text}});
+    grid.setColumns({{QStringLiteral("kind"), {}, 60, grid::DisplayFormat::Text}});
     grid.setTable(&table);
     EXPECT_FALSE(grid.hasFooter());
     EXPECT_FALSE(grid.findChild<QWidget*>(QStringLiteral("footer"))->isVisibleTo(&grid));
-    ui::HeaderMenu menu(&grid, 0);
-    EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("footer")), nullptr);
+    const auto menu = grid.headerMenu(0);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("footer")), nullptr);
 }
 
 // The header menu switches the footer off and on; the layout keeps the choice, and a damaged entry
@@ -343,8 +343,8 @@ TEST(GridFooter, SwitchIsInTheHeaderMenuAndKeptWithTheLayout) {
     showIn(grid, table);
     auto* footer = grid.findChild<QWidget*>(QStringLiteral("footer"));
     {
-        ui::HeaderMenu menu(&grid, Kind);
-        auto* action = menu.findChild<QAction*>(QStringLiteral("footer"));
+        const auto menu = grid.headerMenu(Kind);
+        auto* action = menu->findChild<QAction*>(QStringLiteral("footer"));
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(action->isCheckable());
         EXPECT_TRUE(action->isChecked());
@@ -358,22 +358,22 @@ TEST(GridFooter, SwitchIsInTheHeaderMenuAndKeptWithTheLayout) {
     const QString file = dir.filePath(QStringLiteral("GridLayouts.ini"));
     {
         QSettings settings(file, QSettings::IniFormat);
-        ui::writeGridLayout(settings, QStringLiteral("W/grid"), ui::layoutOf(grid));
+        grid::writeGridLayout(settings, QStringLiteral("W/grid"), grid.layout());
     }
     DataGrid again;
     showIn(again, table);
     EXPECT_TRUE(again.isFooterVisible());
     {
         QSettings settings(file, QSettings::IniFormat);
-        ui::applyLayout(again, ui::readGridLayout(settings, QStringLiteral("W/grid")));
+        again.applyLayout(grid::readGridLayout(settings, QStringLiteral("W/grid")));
     }
     EXPECT_FALSE(again.isFooterVisible());
     EXPECT_FALSE(again.findChild<QWidget*>(QStringLiteral("footer"))->isVisibleTo(&again));
 
     // Back on from the menu; "reset layout" shows it too.
     {
-        ui::HeaderMenu menu(&again, Kind);
-        auto* action = menu.findChild<QAction*>(QStringLiteral("footer"));
+        const auto menu = again.headerMenu(Kind);
+        auto* action = menu->findChild<QAction*>(QStringLiteral("footer"));
         EXPECT_FALSE(action->isChecked());
         action->trigger();
     }
@@ -386,9 +386,9 @@ TEST(GridFooter, SwitchIsInTheHeaderMenuAndKeptWithTheLayout) {
     {
         QSettings settings(file, QSettings::IniFormat);
         settings.setValue(QStringLiteral("W/grid/footer"), QStringLiteral("maybe"));
-        EXPECT_TRUE(ui::readGridLayout(settings, QStringLiteral("W/grid")).footer);
+        EXPECT_TRUE(grid::readGridLayout(settings, QStringLiteral("W/grid")).footer);
         settings.remove(QStringLiteral("W/grid/footer"));
-        EXPECT_TRUE(ui::readGridLayout(settings, QStringLiteral("W/grid")).footer);
+        EXPECT_TRUE(grid::readGridLayout(settings, QStringLiteral("W/grid")).footer);
     }
 }
 
@@ -401,8 +401,8 @@ TEST(GridFooter, RomanianTexts) {
         showIn(grid, table);
         EXPECT_EQ(grid.footerText(),
                   QString::fromUtf8("Înregistrări: 2    RON -3,00 · (fără monedă) 12.345,00"));
-        ui::HeaderMenu menu(&grid, Kind);
-        EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("footer"))->text(),
+        const auto menu = grid.headerMenu(Kind);
+        EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("footer"))->text(),
                   QString::fromUtf8("Subsol cu totaluri"));
     }
     ui::installTranslations(QLocale::c());
@@ -417,16 +417,16 @@ TEST(GridTotals, LargeIntegersDoNotOverflow) {
         table.column(0).appendText("RON");
         table.column(1).appendInteger(std::int64_t{1} << 61);
     }
-    ui::GridView view;
-    view.setColumns({{QStringLiteral("currency"), {}, 40, ui::DisplayFormat::Text},
-                     {QStringLiteral("amount"), {}, 90, ui::DisplayFormat::Amount}});
+    grid::GridView view;
+    view.setColumns({{QStringLiteral("currency"), {}, 40, grid::DisplayFormat::Text},
+                     {QStringLiteral("amount"), {}, 90, grid::DisplayFormat::Amount}});
     view.setTotals(QStringLiteral("amount"), QStringLiteral("currency"));
     view.setTable(&table);
     view.setGrouping({0});
     ASSERT_EQ(view.totals().view().sums.size(), 1u);
     EXPECT_FALSE(view.totals().view().sums.front().units.fitsInt64());
     EXPECT_EQ(view.totals().view().sums.front().value(), 9223372036854775808.0);
-    const ui::RowTotals group = view.groupTotals(0);
+    const grid::RowTotals group = view.groupTotals(0);
     ASSERT_EQ(group.sums.size(), 1u);
     EXPECT_EQ(group.sums.front().value(), 9223372036854775808.0);
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 using namespace brindlo;
-using ui::DisplayFormat;
+using grid::DisplayFormat;
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 struct Names {
     pg::ColumnTable table{{pg::memoField(QStringLiteral("name")),
                            pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Double)}};
-    ui::GridView view;
+    grid::GridView view;
 
     explicit Names(const std::vector<std::string>& names = {"apple", "pear", "plum"}) {
         double amount = 1;
@@ -36,8 +36,8 @@ struct Names {
     }
 };
 
-ui::ValueChoice choice(bool allBut, const QStringList& values, std::size_t keys = 0) {
-    ui::ValueChoice c;
+grid::ValueChoice choice(bool allBut, const QStringList& values, std::size_t keys = 0) {
+    grid::ValueChoice c;
     c.allBut = allBut;
     for (const QString& v : values)
         c.keys.insert(v.toStdString());
@@ -92,7 +92,7 @@ TEST(FilterWording, EachTypedConditionIsSaidInWordsInTheFilterBoxAndItsCellKeeps
 
 TEST(FilterWording, AValueListChoiceIsSaidByItsValuesWhenFewAndByTheirNumberWhenMany) {
     struct Case {
-        ui::ValueChoice choice;
+        grid::ValueChoice choice;
         const char* said;
         const char* cell;
     };

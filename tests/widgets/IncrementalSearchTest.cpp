@@ -1,8 +1,8 @@
 // Incremental search in the data grid: the search over the view (letter case and diacritics aside, in
 // view order, wrapping), the matched part of a cell, and the keys on the rows (typing, Backspace, F3,
 // Escape, other moves ending it, collapsed groups opened, a keystroke without a match refused).
-#include "widgets/grid/DataGrid.h"
 #include "gridengine/GridView.h"
+#include "widgets/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,10 +21,10 @@ struct Rows {
                            pg::fieldOf(QStringLiteral("amount"), pg::FieldKind::Double),
                            pg::memoField(QStringLiteral("kind"))}};
     enum { Name, Amount, Kind };
-    static QList<ui::GridColumn> columns() {
-        return {{QStringLiteral("name"), QStringLiteral("Nume"), 100, ui::DisplayFormat::Text},
-                {QStringLiteral("amount"), QStringLiteral("Suma"), 90, ui::DisplayFormat::Amount},
-                {QStringLiteral("kind"), QStringLiteral("Tip"), 40, ui::DisplayFormat::Text}};
+    static QList<grid::GridColumn> columns() {
+        return {{QStringLiteral("name"), QStringLiteral("Nume"), 100, grid::DisplayFormat::Text},
+                {QStringLiteral("amount"), QStringLiteral("Suma"), 90, grid::DisplayFormat::Amount},
+                {QStringLiteral("kind"), QStringLiteral("Tip"), 40, grid::DisplayFormat::Text}};
     }
     Rows() {
         const std::tuple<const char*, double, const char*> rows[] = {
@@ -48,7 +48,7 @@ struct Rows {
 
 TEST(IncrementalSearchView, FindsThePrefixInViewOrderCaseAndAccentBlindAndWraps) {
     Rows r;
-    ui::GridView view;
+    grid::GridView view;
     view.setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
     view.setColumns(Rows::columns());
     view.setTable(&r.table);
@@ -91,8 +91,8 @@ TEST(IncrementalSearchView, FindsAcrossManyBatches) {
     const int n = 20'000;
     for (int i = 0; i < n; ++i)
         table.column(0).appendText(QStringLiteral("Păy_%1").arg(i, 5, 10, QLatin1Char('0')).toStdString());
-    ui::GridView view;
-    view.setColumns({{QStringLiteral("id"), {}, 100, ui::DisplayFormat::Text}});
+    grid::GridView view;
+    view.setColumns({{QStringLiteral("id"), {}, 100, grid::DisplayFormat::Text}});
     view.setTable(&table);
     EXPECT_EQ(view.findPrefix(0, QStringLiteral("pay_19999"), 0, true, false), 19'999);
     EXPECT_EQ(view.findPrefix(0, QStringLiteral("PAY_00003"), 15'000, true, true), 3);
@@ -118,7 +118,7 @@ TEST(IncrementalSearchView, TheMatchedPartOfTheShownText) {
         {"Ăla", "a", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::matchedPrefixLength(QString::fromUtf8(c.shown), QString::fromUtf8(c.prefix)), c.length)
+        EXPECT_EQ(grid::matchedPrefixLength(QString::fromUtf8(c.shown), QString::fromUtf8(c.prefix)), c.length)
             << c.shown << " / " << c.prefix;
 }
 
@@ -237,9 +237,10 @@ TEST(IncrementalSearch, OpensTheCollapsedGroupThatHoldsTheMatch) {
 
 TEST(IncrementalSearch, PaintsTheMatchedPartInTheSearchStyle) {
     GridFixture f;
-    ui::TcxGridTableViewStyleSheet sheet;
+    grid::TcxGridTableViewStyleSheet sheet;
     const QColor gold(254, 213, 71);
-    sheet.incSearch = {QStringLiteral("search"), ui::StyleColor{254, 213, 71}, ui::StyleColor{0, 0, 0}, {}};
+    sheet.incSearch = {
+        QStringLiteral("search"), grid::StyleColor{254, 213, 71}, grid::StyleColor{0, 0, 0}, {}};
     f.grid.setGridStyleSheet(sheet);
     QTest::keyClicks(f.rows(), QStringLiteral("bog"));
     ASSERT_EQ(f.grid.focusedRecord(), 4);

@@ -1,6 +1,6 @@
 // The header menu's entries and the grid's layout kept in a settings file: saved, restored, and read
 // entry by entry where a saved layout is damaged or names columns the grid no longer has.
-#include "widgets/grid/LayoutStore.h"
+#include "gridengine/GridLayout.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/HeaderMenu.h"
 
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindlo;
-using ui::GridLayout;
+using grid::GridLayout;
 
 namespace {
 
@@ -31,14 +31,14 @@ struct Fixture {
             table.column(2).appendNumber(amount++);
             table.column(3).appendNull();
         }
-        grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 50, ui::DisplayFormat::Text},
-                         {QStringLiteral("kind"), {}, 40, ui::DisplayFormat::Text},
-                         {QStringLiteral("amount"), QStringLiteral("Suma"), 60, ui::DisplayFormat::Amount},
-                         {QStringLiteral("note"), {}, 70, ui::DisplayFormat::Text}});
+        grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 50, grid::DisplayFormat::Text},
+                         {QStringLiteral("kind"), {}, 40, grid::DisplayFormat::Text},
+                         {QStringLiteral("amount"), QStringLiteral("Suma"), 60, grid::DisplayFormat::Amount},
+                         {QStringLiteral("note"), {}, 70, grid::DisplayFormat::Text}});
         grid.setTable(&table);
     }
     void trigger(ui::HeaderMenu& menu, const char* name) {
-        auto* action = menu.findChild<QAction*>(QString::fromLatin1(name));
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
@@ -56,40 +56,40 @@ struct Fixture {
 TEST(HeaderMenu, EachEntryActsOnTheGrid) {
     Fixture f;
     {
-        ui::HeaderMenu menu(&f.grid, Fixture::Amount);
-        f.trigger(menu, "sortDescending");
+        const auto menu = f.grid.headerMenu(Fixture::Amount);
+        f.trigger(*menu, "sortDescending");
     }
-    EXPECT_EQ(f.grid.sortKeys(), (QList<ui::SortKey>{{Fixture::Amount, Qt::DescendingOrder}}));
+    EXPECT_EQ(f.grid.sortKeys(), (QList<grid::SortKey>{{Fixture::Amount, Qt::DescendingOrder}}));
     {
-        ui::HeaderMenu menu(&f.grid, Fixture::Kind);
-        f.trigger(menu, "groupByColumn");
+        const auto menu = f.grid.headerMenu(Fixture::Kind);
+        f.trigger(*menu, "groupByColumn");
     }
     EXPECT_EQ(f.grid.grouping(), QList<int>{Fixture::Kind});
     {
         // The column chooser: captions, a grouped column not to be chosen, hiding takes it out of the view.
-        ui::HeaderMenu menu(&f.grid, Fixture::Name);
-        EXPECT_FALSE(menu.findChild<QAction*>(QStringLiteral("groupByColumn")) == nullptr);
-        auto* amount = menu.findChild<QAction*>(QStringLiteral("column2"));
+        const auto menu = f.grid.headerMenu(Fixture::Name);
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("groupByColumn")) == nullptr);
+        auto* amount = menu->findChild<QAction*>(QStringLiteral("column2"));
         EXPECT_EQ(amount->text(), QStringLiteral("Suma"));
         EXPECT_TRUE(amount->isChecked());
-        EXPECT_FALSE(menu.findChild<QAction*>(QStringLiteral("column1"))->isEnabled());
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("column1"))->isEnabled());
         amount->trigger();
         EXPECT_TRUE(f.grid.isColumnHidden(Fixture::Amount));
         EXPECT_EQ(f.shownColumns(), (QList<int>{Fixture::Name, Fixture::Note}));
-        f.trigger(menu, "clearSorting");
+        f.trigger(*menu, "clearSorting");
         EXPECT_TRUE(f.grid.sortKeys().isEmpty());
-        f.trigger(menu, "bestFit");
+        f.trigger(*menu, "bestFit");
         EXPECT_GT(f.grid.columnWidth(Fixture::Name), 150); // the long name shows whole
-        f.trigger(menu, "bestFitAll");
+        f.trigger(*menu, "bestFitAll");
         EXPECT_LT(f.grid.columnWidth(Fixture::Note), 70); // an empty column: as wide as its caption
     }
     {
         // With a single column left in sight it cannot be hidden.
         f.grid.setColumnHidden(Fixture::Note, true);
-        ui::HeaderMenu menu(&f.grid, Fixture::Name);
-        EXPECT_FALSE(menu.findChild<QAction*>(QStringLiteral("column0"))->isEnabled());
+        const auto menu = f.grid.headerMenu(Fixture::Name);
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("column0"))->isEnabled());
         f.grid.moveColumn(0, 3);
-        f.trigger(menu, "resetLayout");
+        f.trigger(*menu, "resetLayout");
     }
     EXPECT_EQ(f.shownColumns(), (QList<int>{Fixture::Name, Fixture::Kind, Fixture::Amount, Fixture::Note}));
     EXPECT_EQ(f.grid.columnWidth(Fixture::Name), 50);
@@ -108,28 +108,28 @@ TEST(LayoutStore, ALayoutSavedIsRestoredOnAFreshGrid) {
         f.grid.setSortKeys({{Fixture::Amount, Qt::DescendingOrder}, {Fixture::Name, Qt::AscendingOrder}});
         f.grid.setGrouping({Fixture::Note});
         f.grid.setFilterText(Fixture::Name, QStringLiteral("a")); // not part of a layout
-        saved = ui::layoutOf(f.grid);
+        saved = f.grid.layout();
         QSettings settings(file, QSettings::IniFormat);
-        ui::writeGridLayout(settings, QStringLiteral("Window/grid"), saved);
+        grid::writeGridLayout(settings, QStringLiteral("Window/grid"), saved);
     }
     QSettings settings(file, QSettings::IniFormat);
-    const GridLayout read = ui::readGridLayout(settings, QStringLiteral("Window/grid"));
+    const GridLayout read = grid::readGridLayout(settings, QStringLiteral("Window/grid"));
     EXPECT_EQ(read, saved);
     Fixture f;
-    ui::applyLayout(f.grid, read);
+    f.grid.applyLayout(read);
     EXPECT_EQ(f.grid.visualOrder(),
               (QList<int>{Fixture::Note, Fixture::Name, Fixture::Kind, Fixture::Amount}));
     EXPECT_EQ(f.grid.columnWidth(Fixture::Name), 120);
     EXPECT_TRUE(f.grid.isColumnHidden(Fixture::Kind));
-    EXPECT_EQ(f.grid.sortKeys(), (QList<ui::SortKey>{{Fixture::Amount, Qt::DescendingOrder},
-                                                     {Fixture::Name, Qt::AscendingOrder}}));
+    EXPECT_EQ(f.grid.sortKeys(), (QList<grid::SortKey>{{Fixture::Amount, Qt::DescendingOrder},
+                                                       {Fixture::Name, Qt::AscendingOrder}}));
     EXPECT_EQ(f.grid.grouping(), QList<int>{Fixture::Note});
     EXPECT_TRUE(f.grid.filterText(Fixture::Name).isEmpty());
     // The view as the export sees it: hidden and grouped columns left out, in the visual order.
     EXPECT_EQ(f.shownColumns(), (QList<int>{Fixture::Name, Fixture::Amount}));
     // Nothing saved under another key: the grid as designed.
     Fixture other;
-    ui::applyLayout(other.grid, ui::readGridLayout(settings, QStringLiteral("Window/other")));
+    other.grid.applyLayout(grid::readGridLayout(settings, QStringLiteral("Window/other")));
     EXPECT_EQ(other.shownColumns(),
               (QList<int>{Fixture::Name, Fixture::Kind, Fixture::Amount, Fixture::Note}));
 }
@@ -153,14 +153,14 @@ TEST(LayoutStore, DamagedAndUnknownEntriesAreLeftOutOneByOne) {
     }
     QSettings settings(file, QSettings::IniFormat);
     Fixture f;
-    ui::applyLayout(f.grid, ui::readGridLayout(settings, QStringLiteral("W/g")));
+    f.grid.applyLayout(grid::readGridLayout(settings, QStringLiteral("W/g")));
     EXPECT_EQ(f.grid.visualOrder(),
               (QList<int>{Fixture::Amount, Fixture::Note, Fixture::Name, Fixture::Kind}));
     EXPECT_EQ(f.grid.columnWidth(Fixture::Amount), 90);
     EXPECT_EQ(f.grid.columnWidth(Fixture::Note), 30); // by its name in any letter case
     EXPECT_EQ(f.grid.columnWidth(Fixture::Kind), 40);
     EXPECT_EQ(f.grid.columnWidth(Fixture::Name), 50);
-    EXPECT_EQ(f.grid.sortKeys(), (QList<ui::SortKey>{{Fixture::Kind, Qt::DescendingOrder}}));
+    EXPECT_EQ(f.grid.sortKeys(), (QList<grid::SortKey>{{Fixture::Kind, Qt::DescendingOrder}}));
     EXPECT_EQ(f.grid.grouping(), QList<int>{Fixture::Amount});
 
     // A value of another type altogether, and a layout that would hide every column.
@@ -170,7 +170,7 @@ TEST(LayoutStore, DamagedAndUnknownEntriesAreLeftOutOneByOne) {
                                   QStringLiteral("amount|50|1"), QStringLiteral("note|50|1")});
     for (const char* key : {"X/g", "Y/g"}) {
         Fixture g;
-        ui::applyLayout(g.grid, ui::readGridLayout(settings, QString::fromLatin1(key)));
+        g.grid.applyLayout(grid::readGridLayout(settings, QString::fromLatin1(key)));
         EXPECT_EQ(g.shownColumns().size(), 4) << key;
     }
 }

@@ -27,9 +27,9 @@ struct Fixture {
 
     explicit Fixture(const std::vector<Row>& rows) {
         fill(rows);
-        grid.setColumns({{QStringLiteral("id"), {}, 80, ui::DisplayFormat::Text},
-                         {QStringLiteral("kind"), {}, 80, ui::DisplayFormat::Text},
-                         {QStringLiteral("amount"), {}, 80, ui::DisplayFormat::Amount}});
+        grid.setColumns({{QStringLiteral("id"), {}, 80, grid::DisplayFormat::Text},
+                         {QStringLiteral("kind"), {}, 80, grid::DisplayFormat::Text},
+                         {QStringLiteral("amount"), {}, 80, grid::DisplayFormat::Amount}});
         grid.setTable(&table);
         grid.setRecordKey({QStringLiteral("id")});
     }

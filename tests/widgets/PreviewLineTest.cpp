@@ -1,10 +1,10 @@
 // The preview line of the data grid: rows with a preview text made taller (and only those, wherever
 // filter, sort and grouping put them), its painting, the header menu's switch and the layout that
 // remembers it; the keys and the copy work on the rows as before.
+#include "gridengine/GridLayout.h"
 #include "widgets/Translations.h"
 #include "widgets/grid/DataGrid.h"
 #include "widgets/grid/HeaderMenu.h"
-#include "widgets/grid/LayoutStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,9 +42,9 @@ struct Fixture {
             table.column(1).appendText(row[1]);
             row[2] ? table.column(2).appendText(row[2]) : table.column(2).appendNull();
         }
-        grid.setColumns({{QStringLiteral("payment"), {}, 80, ui::DisplayFormat::Text},
-                         {QStringLiteral("kind"), {}, 40, ui::DisplayFormat::Text},
-                         {QStringLiteral("error"), {}, 120, ui::DisplayFormat::Text}});
+        grid.setColumns({{QStringLiteral("payment"), {}, 80, grid::DisplayFormat::Text},
+                         {QStringLiteral("kind"), {}, 40, grid::DisplayFormat::Text},
+                         {QStringLiteral("error"), {}, 120, grid::DisplayFormat::Text}});
         grid.setTable(&table);
         grid.setPreviewField(QStringLiteral("error"));
         grid.resize(500, 300);
@@ -125,9 +125,10 @@ TEST(PreviewLine, NoFieldNoLine) {
 
 TEST(PreviewLine, PaintsTheTextUnderTheRowInThePreviewStyleAcrossTheGrid) {
     Fixture f;
-    ui::TcxGridTableViewStyleSheet sheet;
+    grid::TcxGridTableViewStyleSheet sheet;
     const QColor band(255, 255, 225), navy(0, 0, 128);
-    sheet.preview = {QStringLiteral("preview"), ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 128}, {}};
+    sheet.preview = {
+        QStringLiteral("preview"), grid::StyleColor{255, 255, 225}, grid::StyleColor{0, 0, 128}, {}};
     f.grid.setGridStyleSheet(sheet);
     f.grid.setPreviewVisible(true);
     f.grid.setFocusedViewRow(1); // the preview of row 0 in its own colours
@@ -183,8 +184,8 @@ TEST(PreviewLine, KeysCopyAndPlaceWorkOnTheRowsAsBefore) {
 TEST(PreviewLine, TheHeaderMenuSwitchesItAndTheLayoutRemembersIt) {
     Fixture f;
     {
-        ui::HeaderMenu menu(&f.grid, Fixture::Payment);
-        auto* preview = menu.findChild<QAction*>(QStringLiteral("preview"));
+        const auto menu = f.grid.headerMenu(Fixture::Payment);
+        auto* preview = menu->findChild<QAction*>(QStringLiteral("preview"));
         ASSERT_NE(preview, nullptr);
         EXPECT_TRUE(preview->isCheckable());
         EXPECT_FALSE(preview->isChecked());
@@ -193,8 +194,8 @@ TEST(PreviewLine, TheHeaderMenuSwitchesItAndTheLayoutRemembersIt) {
     EXPECT_TRUE(f.grid.isPreviewVisible());
     EXPECT_EQ(f.tallRecords(), (QList<int>{0, 3}));
     {
-        ui::HeaderMenu menu(&f.grid, -1);
-        auto* preview = menu.findChild<QAction*>(QStringLiteral("preview"));
+        const auto menu = f.grid.headerMenu(-1);
+        auto* preview = menu->findChild<QAction*>(QStringLiteral("preview"));
         ASSERT_NE(preview, nullptr);
         EXPECT_TRUE(preview->isChecked());
     }
@@ -202,28 +203,28 @@ TEST(PreviewLine, TheHeaderMenuSwitchesItAndTheLayoutRemembersIt) {
     // Saved and read back; an old layout without the entry, or a damaged one, leaves it off.
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("layouts.ini")), QSettings::IniFormat);
-    ui::GridLayout layout = ui::layoutOf(f.grid);
+    grid::GridLayout layout = f.grid.layout();
     EXPECT_TRUE(layout.preview);
-    ui::writeGridLayout(settings, QStringLiteral("W/grid"), layout);
-    EXPECT_EQ(ui::readGridLayout(settings, QStringLiteral("W/grid")), layout);
+    grid::writeGridLayout(settings, QStringLiteral("W/grid"), layout);
+    EXPECT_EQ(grid::readGridLayout(settings, QStringLiteral("W/grid")), layout);
     Fixture other;
-    ui::applyLayout(other.grid, ui::readGridLayout(settings, QStringLiteral("W/grid")));
+    other.grid.applyLayout(grid::readGridLayout(settings, QStringLiteral("W/grid")));
     EXPECT_TRUE(other.grid.isPreviewVisible());
     EXPECT_EQ(other.tallRecords(), (QList<int>{0, 3}));
     for (const char* value : {"", "yes", "2"}) {
         settings.setValue(QStringLiteral("W/grid/preview"), QString::fromLatin1(value));
-        EXPECT_FALSE(ui::readGridLayout(settings, QStringLiteral("W/grid")).preview) << value;
+        EXPECT_FALSE(grid::readGridLayout(settings, QStringLiteral("W/grid")).preview) << value;
     }
     settings.remove(QStringLiteral("W/grid/preview"));
-    EXPECT_FALSE(ui::readGridLayout(settings, QStringLiteral("W/grid")).preview);
-    ui::applyLayout(other.grid, ui::readGridLayout(settings, QStringLiteral("W/grid")));
+    EXPECT_FALSE(grid::readGridLayout(settings, QStringLiteral("W/grid")).preview);
+    other.grid.applyLayout(grid::readGridLayout(settings, QStringLiteral("W/grid")));
     EXPECT_FALSE(other.grid.isPreviewVisible());
     EXPECT_TRUE(other.tallRows().isEmpty());
 
     // A grid without a preview field offers no such entry; resetting the layout switches it off.
     ui::DataGrid plain;
-    ui::HeaderMenu menu(&plain, -1);
-    EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("preview")), nullptr);
+    const auto menu = plain.headerMenu(-1);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("preview")), nullptr);
     f.grid.resetLayout();
     EXPECT_FALSE(f.grid.isPreviewVisible());
 }
@@ -232,8 +233,8 @@ TEST(PreviewLine, TheMenuEntryInRomanian) {
     ASSERT_TRUE(ui::installTranslations(QLocale(QStringLiteral("ro_RO"))));
     {
         Fixture f;
-        ui::HeaderMenu menu(&f.grid, Fixture::Payment);
-        EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("preview"))->text(),
+        const auto menu = f.grid.headerMenu(Fixture::Payment);
+        EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("preview"))->text(),
                   QString::fromUtf8("Rând de previzualizare"));
     }
     ui::installTranslations(QLocale::c());

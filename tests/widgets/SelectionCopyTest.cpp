@@ -34,9 +34,9 @@ struct Fixture {
         }
         grid.setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
         grid.setSortLocale(QLocale(QLocale::Romanian, QLocale::Romania)); // not the run's locale
-        grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 100, ui::DisplayFormat::Text},
-                         {QStringLiteral("amount"), QStringLiteral("Suma"), 90, ui::DisplayFormat::Amount},
-                         {QStringLiteral("kind"), QStringLiteral("Tip"), 40, ui::DisplayFormat::Text}});
+        grid.setColumns({{QStringLiteral("name"), QStringLiteral("Nume"), 100, grid::DisplayFormat::Text},
+                         {QStringLiteral("amount"), QStringLiteral("Suma"), 90, grid::DisplayFormat::Amount},
+                         {QStringLiteral("kind"), QStringLiteral("Tip"), 40, grid::DisplayFormat::Text}});
         grid.setTable(&table);
         grid.resize(400, 300);
         grid.show();

@@ -31,8 +31,8 @@ Texts textsShown() {
     table.column(0).appendText("Bogdan");
     table.column(1).appendInteger(0);
     ui::DataGrid grid;
-    grid.setColumns({{QStringLiteral("nume"), QStringLiteral("Nume"), 80, ui::DisplayFormat::Text},
-                     {QStringLiteral("activ"), {}, 60, ui::DisplayFormat::Text}});
+    grid.setColumns({{QStringLiteral("nume"), QStringLiteral("Nume"), 80, grid::DisplayFormat::Text},
+                     {QStringLiteral("activ"), {}, 60, grid::DisplayFormat::Text}});
     grid.setTable(&table);
     Texts t;
     t.record = grid.recordInfo();
@@ -45,11 +45,11 @@ Texts textsShown() {
     grid.setFilterText(1, QStringLiteral("d"));
     t.filterBox = grid.findChild<QWidget*>(QStringLiteral("filterBox"))->findChild<QLabel*>()->text();
     t.filterHint = grid.findChild<QWidget*>(QStringLiteral("filter0"))->toolTip();
-    t.yes = ui::displayText(table.column(1), 0, ui::DisplayFormat::Text, platform::RegionalSettings());
-    t.no = ui::displayText(table.column(1), 1, ui::DisplayFormat::Text, platform::RegionalSettings());
-    ui::HeaderMenu menu(&grid, 0);
-    t.sortAscending = menu.findChild<QAction*>(QStringLiteral("sortAscending"))->text();
-    t.resetLayout = menu.findChild<QAction*>(QStringLiteral("resetLayout"))->text();
+    t.yes = grid::displayText(table.column(1), 0, grid::DisplayFormat::Text, platform::RegionalSettings());
+    t.no = grid::displayText(table.column(1), 1, grid::DisplayFormat::Text, platform::RegionalSettings());
+    const auto menu = grid.headerMenu(0);
+    t.sortAscending = menu->findChild<QAction*>(QStringLiteral("sortAscending"))->text();
+    t.resetLayout = menu->findChild<QAction*>(QStringLiteral("resetLayout"))->text();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brindlo"), QStringLiteral("x"), QMessageBox::Ok);
     t.ok = box.button(QMessageBox::Ok)->text();
     QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open | QDialogButtonBox::Save);

@@ -12,13 +12,13 @@
 
 namespace brindlo::ui {
 
-int fitColumnWidth(const GridView& view, int c, const QFont& headerFont, const QFont& contentFont) {
+int fitColumnWidth(const grid::GridView& view, int c, const QFont& headerFont, const QFont& contentFont) {
     const QFontMetrics headerMetrics(headerFont), contentMetrics(contentFont);
     int width = headerMetrics.horizontalAdvance(view.caption(c)) + 8 + 24; // room for the sort marker
     const pg::Column* column = view.columnData(c);
     if (!column)
         return width;
-    const DisplayFormat format = view.columns()[c].format;
+    const grid::DisplayFormat format = view.columns()[c].format;
     std::vector<std::size_t> rows;
     if (column->kind() == pg::FieldKind::Text || column->kind() == pg::FieldKind::Uuid) {
         constexpr std::size_t longest = 16;

@@ -1,6 +1,6 @@
 #include "widgets/grid/ColumnHeader.h"
 
-#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/DataGridTexts.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -49,7 +49,7 @@ void ColumnHeader::setColumnCount(int count) {
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(DataGrid::tr("The values of this column, to pick from"));
+        button->setToolTip(DataGridTexts::tr("The values of this column, to pick from"));
         connect(button, &QToolButton::clicked, this, [this, i, button] {
             button->setChecked(button->property("filtered").toBool()); // pressed while filtered
             emit valueListRequested(i, button->mapToGlobal(QPoint(0, button->height())));
@@ -70,7 +70,7 @@ void ColumnHeader::setColumnCount(int count) {
     placeEditors();
 }
 
-void ColumnHeader::setSortKeys(const QList<SortKey>& keys) {
+void ColumnHeader::setSortKeys(const QList<grid::SortKey>& keys) {
     if (keys == m_sortKeys)
         return;
     m_sortKeys = keys;
@@ -83,11 +83,11 @@ void ColumnHeader::setEditorText(int logical, const QString& text) {
 }
 
 QString ColumnHeader::filterHelp() {
-    return DataGrid::tr("Type here to show only the rows whose cell in this column:\n"
-                        "abc  contains the text (letter case and diacritics aside)\n"
-                        "=abc  is the text;  <>abc  is not the text;  abc*  begins with the text\n"
-                        "numbers and dates:  =5  <>5  <5  <=5  >5  >=5  and  a..b  (from a to b)\n"
-                        "=  alone: the empty cells;  <>  alone: the cells that are not empty");
+    return DataGridTexts::tr("Type here to show only the rows whose cell in this column:\n"
+                             "abc  contains the text (letter case and diacritics aside)\n"
+                             "=abc  is the text;  <>abc  is not the text;  abc*  begins with the text\n"
+                             "numbers and dates:  =5  <>5  <5  <=5  >5  >=5  and  a..b  (from a to b)\n"
+                             "=  alone: the empty cells;  <>  alone: the cells that are not empty");
 }
 
 void ColumnHeader::setFilterState(int logical, const QString& text, const QString& toolTip, bool bad,
@@ -170,9 +170,9 @@ void ColumnHeader::paintSection(QPainter* p, const QRect& rect, int logical) con
     int textRight = caption.right() - 4;
     if (rect.width() >= 3 * kListButtonWidth)
         textRight -= kListButtonWidth + 2; // the value list button
-    const QList<SortKey>& keys = m_sortKeys;
+    const QList<grid::SortKey>& keys = m_sortKeys;
     const auto key = std::find_if(keys.begin(), keys.end(),
-                                  [logical](const SortKey& k) { return k.gridColumn == logical; });
+                                  [logical](const grid::SortKey& k) { return k.gridColumn == logical; });
     if (key != keys.end()) {
         const QRectF arrow(textRight - 9, caption.center().y() - 4, 9, 8);
         paintArrow(p, arrow, key->order == Qt::AscendingOrder ? Qt::UpArrow : Qt::DownArrow,

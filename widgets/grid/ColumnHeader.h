@@ -21,7 +21,7 @@ public:
     ColumnHeader(QWidget* parent, const GridLook& look);
 
     // The grid's sort: each sorted column shows its direction, and its place when there are several.
-    void setSortKeys(const QList<SortKey>& keys);
+    void setSortKeys(const QList<grid::SortKey>& keys);
 
     void setColumnCount(int count);
     QLineEdit* editor(int logical) const { return m_editors.value(logical); }
@@ -64,7 +64,7 @@ signals:
 
 private:
     const GridLook& m_look;
-    QList<SortKey> m_sortKeys;
+    QList<grid::SortKey> m_sortKeys;
     QList<QLineEdit*> m_editors;
     QList<QToolButton*> m_listButtons;
     std::vector<std::uint8_t> m_bad, m_summary; // per filter cell

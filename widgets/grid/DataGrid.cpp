@@ -84,10 +84,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
         if (size > 0 && static_cast<std::size_t>(logical) < d->widths.size())
             d->widths[static_cast<std::size_t>(logical)] = size;
     });
-    connect(d->header, &ColumnHeader::menuRequested, this, [this](int column, const QPoint& globalPos) {
-        HeaderMenu menu(this, column, this);
-        menu.exec(globalPos);
-    });
+    connect(d->header, &ColumnHeader::menuRequested, this,
+            [this](int column, const QPoint& globalPos) { headerMenu(column, this)->exec(globalPos); });
     connect(d->header, &ColumnHeader::valueListRequested, this,
             [this](int column, const QPoint& at) { d->openValueList(column, at); });
 
@@ -116,11 +114,11 @@ DataGrid::~DataGrid() {
 
 void DataGrid::setRegionalSettings(const platform::RegionalSettings& settings) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setRegionalSettings(settings); });
+    d->changeView([&](grid::GridView& view) { view.setRegionalSettings(settings); });
     d->showFilter(); // the expressions are read again in the new settings
 }
 
-void DataGrid::setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet) {
+void DataGrid::setGridStyleSheet(const grid::TcxGridTableViewStyleSheet& sheet) {
     requireGuiThread(this, __func__);
     d->sheet = sheet;
     d->applyLook();
@@ -131,7 +129,7 @@ void DataGrid::setTable(const pg::ColumnTable* table) {
     if (d->currentPopup)
         d->currentPopup->close();
     d->focus.updating = true;
-    d->model->change([&](GridView& view) { view.setTable(table); });
+    d->model->change([&](grid::GridView& view) { view.setTable(table); });
     d->focus.updating = false;
     d->focus.focusRow(0, -1);
     d->focus.announced = focusedRecord();
@@ -149,7 +147,7 @@ void DataGrid::setRecordKey(const QStringList& keyFields, const QStringList& sco
     d->place.remember(d->view, focusedViewRow());
 }
 
-std::unique_ptr<GridView> DataGrid::prepareReload() const {
+std::unique_ptr<grid::GridView> DataGrid::prepareReload() const {
     requireGuiThread(this, __func__);
     return d->view.prepareReload();
 }
@@ -159,12 +157,12 @@ void DataGrid::reload() {
     reloadWith(nullptr);
 }
 
-void DataGrid::reload(GridView& prepared) {
+void DataGrid::reload(grid::GridView& prepared) {
     requireGuiThread(this, __func__);
     reloadWith(&prepared);
 }
 
-void DataGrid::reloadWith(GridView* prepared) {
+void DataGrid::reloadWith(grid::GridView* prepared) {
     // Where the rows stood in the viewport: the focused row keeps its distance from the top when it
     // was in sight, otherwise the top row stays.
     const int oldTop = d->table->rowAt(0);
@@ -178,11 +176,11 @@ void DataGrid::reloadWith(GridView* prepared) {
         d->currentPopup->close();
     d->search.end();
     d->focus.updating = true;
-    d->model->change([prepared](GridView& view) {
+    d->model->change([prepared](grid::GridView& view) {
         if (!prepared || !view.adoptReload(*prepared))
             view.reload();
     });
-    const PlaceKeeper::Found found = d->place.find(d->view);
+    const grid::PlaceKeeper::Found found = d->place.find(d->view);
     int target = -1;
     if (found.record >= 0)
         target = found.groupLevel >= 0 ? d->focus.groupRowOf(d->view.viewIndexOfRecord(found.record),
@@ -224,7 +222,7 @@ void DataGrid::setFilterText(int gridColumn, const QString& text) {
     requireGuiThread(this, __func__);
     if (gridColumn < 0 || gridColumn >= d->view.columnCount())
         return;
-    d->changeView([&](GridView& view) { view.setFilterText(gridColumn, text); });
+    d->changeView([&](grid::GridView& view) { view.setFilterText(gridColumn, text); });
     d->showFilter();
 }
 
@@ -237,11 +235,11 @@ QString DataGrid::filterError(int gridColumn) const {
                                                                  : d->view.filterExpression(gridColumn).error;
 }
 
-void DataGrid::setValueChoice(int gridColumn, std::optional<ValueChoice> choice) {
+void DataGrid::setValueChoice(int gridColumn, std::optional<grid::ValueChoice> choice) {
     requireGuiThread(this, __func__);
     if (gridColumn < 0 || gridColumn >= d->view.columnCount())
         return;
-    d->changeView([&](GridView& view) { view.setValueChoice(gridColumn, std::move(choice)); });
+    d->changeView([&](grid::GridView& view) { view.setValueChoice(gridColumn, std::move(choice)); });
     d->showFilter();
 }
 
@@ -257,28 +255,28 @@ ValueListPopup* DataGrid::showValueList(int gridColumn) {
 
 void DataGrid::clearFilters() {
     requireGuiThread(this, __func__);
-    d->changeView([](GridView& view) { view.clearFilters(); });
+    d->changeView([](grid::GridView& view) { view.clearFilters(); });
     d->showFilter();
 }
 
 void DataGrid::sortBy(int gridColumn, Qt::SortOrder order) {
     requireGuiThread(this, __func__);
-    setSortKeys(gridColumn < 0 ? QList<SortKey>() : QList<SortKey>{{gridColumn, order}});
+    setSortKeys(gridColumn < 0 ? QList<grid::SortKey>() : QList<grid::SortKey>{{gridColumn, order}});
 }
 
-void DataGrid::setSortKeys(const QList<SortKey>& keys) {
+void DataGrid::setSortKeys(const QList<grid::SortKey>& keys) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setSortKeys(keys); });
+    d->changeView([&](grid::GridView& view) { view.setSortKeys(keys); });
     d->header->viewport()->update();
 }
 
-QList<SortKey> DataGrid::sortKeys() const {
+QList<grid::SortKey> DataGrid::sortKeys() const {
     return d->view.sortKeys();
 }
 
 void DataGrid::setSortLocale(const QLocale& locale) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setSortLocale(locale); });
+    d->changeView([&](grid::GridView& view) { view.setSortLocale(locale); });
 }
 
 void DataGrid::clearSort() {
@@ -294,7 +292,7 @@ Qt::SortOrder DataGrid::sortOrder() const {
 
 void DataGrid::setGrouping(QList<int> gridColumns) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setGrouping(gridColumns); });
+    d->changeView([&](grid::GridView& view) { view.setGrouping(gridColumns); });
     d->showGrouping();
 }
 
@@ -309,12 +307,12 @@ void DataGrid::moveColumn(int fromVisual, int toVisual) {
 
 void DataGrid::expandAll() {
     requireGuiThread(this, __func__);
-    d->changeView([](GridView& view) { view.expandAll(); });
+    d->changeView([](grid::GridView& view) { view.expandAll(); });
 }
 
 void DataGrid::collapseAll() {
     requireGuiThread(this, __func__);
-    d->changeView([](GridView& view) { view.collapseAll(); });
+    d->changeView([](grid::GridView& view) { view.collapseAll(); });
 }
 
 void DataGrid::firstRecord() {
@@ -361,14 +359,44 @@ void DataGrid::forEachViewRow(const std::function<void(const ViewRow&)>& visit) 
 
 void DataGrid::setFooterSums(const QString& amountField, const QString& currencyField) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setTotals(amountField, currencyField); });
+    d->changeView([&](grid::GridView& view) { view.setTotals(amountField, currencyField); });
     setFooterVisible(d->footerVisible);
 }
 
-void DataGrid::setDesign(const GridDesign& design) {
+void DataGrid::setDesign(const grid::GridDesign& design) {
     setColumns(design.columns);
     if (design.hasFooter())
         setFooterSums(design.amountField, design.currencyField);
+}
+
+std::unique_ptr<HeaderMenu> DataGrid::headerMenu(int gridColumn, QWidget* parent) {
+    HeaderMenu::State state;
+    state.columns = columns();
+    for (int c = 0; c < state.columns.size(); ++c)
+        state.hidden.append(isColumnHidden(c));
+    state.grouping = grouping();
+    state.sortKeys = sortKeys();
+    state.groupByBoxVisible = isGroupByBoxVisible();
+    state.hasFooter = hasFooter();
+    state.footerVisible = isFooterVisible();
+    state.hasPreview = !previewField().isEmpty();
+    state.previewVisible = isPreviewVisible();
+    auto menu = std::make_unique<HeaderMenu>(state, gridColumn, parent);
+    connect(menu.get(), &HeaderMenu::sortRequested, this, &DataGrid::sortBy);
+    connect(menu.get(), &HeaderMenu::sortCleared, this, &DataGrid::clearSort);
+    connect(menu.get(), &HeaderMenu::groupingRequested, this, &DataGrid::setGrouping);
+    connect(menu.get(), &HeaderMenu::columnShown, this,
+            [this](int column, bool shown) { setColumnHidden(column, !shown); });
+    connect(menu.get(), &HeaderMenu::bestFitRequested, this, [this](int column) {
+        if (column < 0)
+            bestFitAll();
+        else
+            bestFit(column);
+    });
+    connect(menu.get(), &HeaderMenu::footerShown, this, &DataGrid::setFooterVisible);
+    connect(menu.get(), &HeaderMenu::previewShown, this, &DataGrid::setPreviewVisible);
+    connect(menu.get(), &HeaderMenu::layoutReset, this, &DataGrid::resetLayout);
+    return menu;
 }
 
 bool DataGrid::hasFooter() const {
@@ -387,16 +415,16 @@ bool DataGrid::isFooterVisible() const {
 }
 
 QString DataGrid::footerText() const {
-    const GridTotals& totals = d->view.totals();
-    return ui::footerText(totals.view(), totals.hasSums(), !totals.currencyField().isEmpty(),
+    const grid::GridTotals& totals = d->view.totals();
+    return grid::footerText(totals.view(), totals.hasSums(), !totals.currencyField().isEmpty(),
                           d->view.regionalSettings());
 }
 
-const GridTotals& DataGrid::totals() const {
+const grid::GridTotals& DataGrid::totals() const {
     return d->view.totals();
 }
 
-RowTotals DataGrid::groupTotals(const ViewRow& row) const {
+grid::RowTotals DataGrid::groupTotals(const ViewRow& row) const {
     return d->view.groupTotals(row);
 }
 
@@ -424,7 +452,7 @@ void DataGrid::setFocusedViewRow(int index) {
 
 void DataGrid::setGroupExpanded(int index, bool expanded) {
     requireGuiThread(this, __func__);
-    d->changeView([&](GridView& view) { view.setExpanded(index, expanded); });
+    d->changeView([&](grid::GridView& view) { view.setExpanded(index, expanded); });
 }
 
 bool DataGrid::isGroupExpanded(int index) const {
@@ -470,11 +498,11 @@ void DataGrid::shownColumns(QList<int>& gridColumns, QList<int>& widths) const {
     }
 }
 
-ViewSnapshot DataGrid::snapshot() const {
+grid::ViewSnapshot DataGrid::snapshot() const {
     requireGuiThread(this, __func__);
     QList<int> columns, widths;
     shownColumns(columns, widths);
-    ViewSnapshot s = d->view.snapshot(columns, widths);
+    grid::ViewSnapshot s = d->view.snapshot(columns, widths);
     s.footerShown = hasFooter() && isFooterVisible();
     return s;
 }

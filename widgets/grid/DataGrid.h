@@ -9,14 +9,15 @@
 // keys are worked out per column when first needed and kept until the table is reloaded, so that a
 // keystroke in the filter row, a sort or a grouping stays quick on a million rows; those of the text
 // columns slowest to sort are worked out ahead on a worker thread once the grid is shown.
-#include "pg/ColumnTable.h"
-#include "platform/RegionalSettings.h"
 #include "gridengine/DisplayText.h"
 #include "gridengine/FilterExpression.h"
 #include "gridengine/GridDesign.h"
+#include "gridengine/GridLayout.h"
 #include "gridengine/GridStyleSheet.h"
 #include "gridengine/GridTotals.h"
 #include "gridengine/GridTypes.h"
+#include "pg/ColumnTable.h"
+#include "platform/RegionalSettings.h"
 
 #include <QList>
 #include <QLocale>
@@ -30,11 +31,15 @@
 class QMimeData;
 class QTableView;
 
+namespace brindlo::grid {
+class GridView;
+struct ViewSnapshot;
+} // namespace brindlo::grid
+
 namespace brindlo::ui {
 
-class GridView;
+class HeaderMenu;
 class ValueListPopup;
-struct ViewSnapshot;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -42,16 +47,16 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
-    void setColumns(QList<GridColumn> columns); // design order
+    void setColumns(QList<grid::GridColumn> columns); // design order
     // The design's columns and, when it has one, its footer (see setFooterSums).
-    void setDesign(const GridDesign& design);
-    QList<GridColumn> columns() const;
+    void setDesign(const grid::GridDesign& design);
+    QList<grid::GridColumn> columns() const;
     void setGroupByBoxVisible(bool visible);
     bool isGroupByBoxVisible() const;
     // The settings the display texts follow; the system's by default.
     void setRegionalSettings(const platform::RegionalSettings& settings);
     // The colours and fonts; a plain look until one is set.
-    void setGridStyleSheet(const TcxGridTableViewStyleSheet& sheet);
+    void setGridStyleSheet(const grid::TcxGridTableViewStyleSheet& sheet);
 
     // A footer under the rows: the number of data rows in view and, for an amount field, its sums per
     // value of the currency field over those rows (see GridTotals); the group rows then show their
@@ -62,7 +67,7 @@ public:
     void setFooterVisible(bool visible);
     bool isFooterVisible() const; // the user's choice: true unless switched off
     QString footerText() const;   // as the footer shows it
-    const GridTotals& totals() const;
+    const grid::GridTotals& totals() const;
 
     // The grid reads the table in place. After the table's contents change call reload(): sort,
     // filter, grouping, column order and widths are kept and applied to the new rows, and so is the
@@ -78,8 +83,8 @@ public:
     // runs on a worker thread (see GridView); once the new table is where the grid reads it,
     // reload(prepared) takes the copy's view in one step, or reloads as usual when the grid's filter,
     // sort, grouping or open groups changed meanwhile. The grid's former view goes to the copy.
-    std::unique_ptr<GridView> prepareReload() const;
-    void reload(GridView& prepared);
+    std::unique_ptr<grid::GridView> prepareReload() const;
+    void reload(grid::GridView& prepared);
     // Once shown, the grid ranks ahead, on a worker thread, the text columns that are slow to sort
     // (see GridView::startBackgroundRanks); that thread reads the table's columns until the next
     // setTable, reload or stopBackgroundWork, which stop it and wait for it. A table written in place,
@@ -106,15 +111,15 @@ public:
     // empty when it can.
     QString filterError(int gridColumn) const;
     // A choice from a column's value list (none: every value), in place of the text typed there.
-    void setValueChoice(int gridColumn, std::optional<ValueChoice> choice);
+    void setValueChoice(int gridColumn, std::optional<grid::ValueChoice> choice);
     // Opens a column's value list under its header (the header's button does the same).
     ValueListPopup* showValueList(int gridColumn);
     void clearFilters(); // every column's condition
     // Sorting is stable and within groups; text columns follow the collation of the sort locale (the
     // default locale unless set), letter case aside.
-    void sortBy(int gridColumn, Qt::SortOrder order); // by one column
-    void setSortKeys(const QList<SortKey>& keys);     // most significant first
-    QList<SortKey> sortKeys() const;
+    void sortBy(int gridColumn, Qt::SortOrder order);   // by one column
+    void setSortKeys(const QList<grid::SortKey>& keys); // most significant first
+    QList<grid::SortKey> sortKeys() const;
     void clearSort();
     int sortColumn() const; // the first sort column, -1 when unsorted
     Qt::SortOrder sortOrder() const;
@@ -131,6 +136,16 @@ public:
     bool isColumnHidden(int gridColumn) const;         // hidden by the user
     void bestFit(int gridColumn);                      // the width that shows its texts whole
     void bestFitAll();
+    // The layout as data (see GridLayout): the one the grid has now, and one applied to it (entries
+    // naming a column the grid does not have are left out; a layout hiding every column hides none).
+    grid::GridLayout layout() const;
+    void applyLayout(const grid::GridLayout& layout);
+    // Applies the layout kept under `key` of the settings file now, and keeps the grid's there when its
+    // window closes and when the program ends.
+    void keepLayout(const QString& settingsFile, const QString& key);
+    // The context menu of the header of `gridColumn` (-1: outside the columns) as the grid is now, its
+    // entries acting on the grid.
+    std::unique_ptr<HeaderMenu> headerMenu(int gridColumn, QWidget* parent = nullptr);
     void resetLayout(); // the designed columns, widths and order, all shown, no sort, no grouping,
                         // the footer shown
     void expandAll();
@@ -150,11 +165,11 @@ public:
         int gridColumn;
         QString caption;
         int width;
-        DisplayFormat format;
+        grid::DisplayFormat format;
         const pg::Column* data;
     };
     QList<ViewColumn> viewColumns() const; // the visible columns in their current visual order
-    using ViewRow = ui::ViewRow;
+    using ViewRow = grid::ViewRow;
     // Every row of the view in order, every group expanded whatever the user collapsed; rows
     // hidden by the filter row are left out.
     void forEachViewRow(const std::function<void(const ViewRow&)>& visit) const;
@@ -162,12 +177,12 @@ public:
     // The text a group row shows: "caption : value (count)".
     QString groupCaption(const ViewRow& row) const;
     // The count and sums of a group row's rows (when the footer has sums).
-    RowTotals groupTotals(const ViewRow& row) const;
+    grid::RowTotals groupTotals(const ViewRow& row) const;
 
     // The view as it stands, for work that reads it later or on another thread (the export): the
     // visible columns in their visual order with their widths, every row with every group expanded,
     // the footer's totals when it is shown (see ViewSnapshot).
-    ViewSnapshot snapshot() const;
+    grid::ViewSnapshot snapshot() const;
 
     // The rows the user sees now, by index (0 .. viewRowCount() - 1).
     ViewRow viewRow(int index) const;
@@ -220,7 +235,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void reloadWith(GridView* prepared);
+    void reloadWith(grid::GridView* prepared);
     void shownColumns(QList<int>& gridColumns, QList<int>& widths) const; // visible, in visual order
 
     struct Private;

@@ -2,18 +2,19 @@
 #include "widgets/grid/DataGridPrivate.h"
 
 #include "widgets/grid/ColumnFit.h"
+#include "widgets/grid/LayoutStore.h"
 
 namespace brindlo::ui {
 
-void DataGrid::setColumns(QList<GridColumn> columns) {
+void DataGrid::setColumns(QList<grid::GridColumn> columns) {
     requireGuiThread(this, __func__);
     d->focus.updating = true;
-    d->model->change([&](GridView& view) { view.setColumns(columns); });
+    d->model->change([&](grid::GridView& view) { view.setColumns(columns); });
     d->focus.updating = false;
     d->header->setColumnCount(static_cast<int>(columns.size()));
     d->hidden.assign(static_cast<std::size_t>(columns.size()), false);
     d->widths.clear();
-    for (const GridColumn& c : columns)
+    for (const grid::GridColumn& c : columns)
         d->widths.push_back(c.width);
     for (int i = 0; i < columns.size(); ++i) {
         d->header->setSectionHidden(i, false);
@@ -25,7 +26,7 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
     d->afterChange();
 }
 
-QList<GridColumn> DataGrid::columns() const {
+QList<grid::GridColumn> DataGrid::columns() const {
     return d->view.columns();
 }
 
@@ -90,7 +91,7 @@ void DataGrid::bestFitAll() {
 
 void DataGrid::resetLayout() {
     requireGuiThread(this, __func__);
-    const QList<GridColumn> design = d->view.columns();
+    const QList<grid::GridColumn> design = d->view.columns();
     QList<int> order;
     for (int c = 0; c < design.size(); ++c) {
         order.append(c);
@@ -112,6 +113,64 @@ void DataGrid::setGroupByBoxVisible(bool visible) {
 
 bool DataGrid::isGroupByBoxVisible() const {
     return d->groupBoxVisible;
+}
+
+grid::GridLayout DataGrid::layout() const {
+    grid::GridLayout layout;
+    const QList<grid::GridColumn> designed = columns();
+    for (int c : visualOrder())
+        layout.columns.append({designed[c].field, columnWidth(c), isColumnHidden(c)});
+    for (const grid::SortKey& key : sortKeys())
+        layout.sort.append({designed[key.gridColumn].field, key.order});
+    for (int c : grouping())
+        layout.grouping.append(designed[c].field);
+    layout.footer = isFooterVisible();
+    layout.preview = isPreviewVisible();
+    return layout;
+}
+
+void DataGrid::applyLayout(const grid::GridLayout& layout) {
+    const QList<grid::GridColumn> designed = columns();
+    QList<int> order;
+    for (const grid::GridLayout::Column& column : layout.columns) {
+        const int c = grid::columnOfField(designed, column.field);
+        if (c < 0 || order.contains(c))
+            continue;
+        order.append(c);
+        if (column.width >= grid::GridLayout::kMinWidth && column.width <= grid::GridLayout::kMaxWidth)
+            setColumnWidth(c, column.width);
+        setColumnHidden(c, column.hidden);
+    }
+    // A layout that would hide every column hides none.
+    bool anyShown = false;
+    for (int c = 0; c < designed.size(); ++c)
+        anyShown = anyShown || !isColumnHidden(c);
+    if (!anyShown)
+        for (int c = 0; c < designed.size(); ++c)
+            setColumnHidden(c, false);
+    // The columns the layout does not name keep their order, after those it does.
+    for (int c : visualOrder())
+        if (!order.contains(c))
+            order.append(c);
+    setVisualOrder(order);
+    QList<grid::SortKey> keys;
+    for (const grid::GridLayout::Sort& sort : layout.sort)
+        if (const int c = grid::columnOfField(designed, sort.field); c >= 0)
+            keys.append({c, sort.order});
+    setSortKeys(keys);
+    QList<int> levels;
+    for (const QString& field : layout.grouping)
+        if (const int c = grid::columnOfField(designed, field); c >= 0)
+            levels.append(c);
+    setGrouping(levels);
+    setFooterVisible(layout.footer);
+    setPreviewVisible(layout.preview);
+}
+
+void DataGrid::keepLayout(const QString& settingsFile, const QString& key) {
+    ui::keepLayout(
+        *this, settingsFile, key, [this] { return layout(); },
+        [this](const grid::GridLayout& stored) { applyLayout(stored); });
 }
 
 } // namespace brindlo::ui

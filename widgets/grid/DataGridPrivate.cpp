@@ -15,7 +15,10 @@ DataGrid::Private::Private(DataGrid* grid)
       model(new GridModel(view, grid)), header(new ColumnHeader(table, look)),
       indicator(new IndicatorHeader(table, look)), footer(new GridFooter(grid)),
       filterBox(new FilterBox(grid)), navigator(new Navigator(grid)), focus(view, *model, *table),
-      search(*grid, *table), preview(view, look, *table, *indicator) {}
+      search(
+          *table, [grid](const QString& text) { return grid->incrementalSearch(text); },
+          [grid](bool backwards) { grid->findNextMatch(backwards); }),
+      preview(view, look, *table, *indicator) {}
 
 void DataGrid::Private::afterChange() {
     place.remember(view, q->focusedViewRow());
@@ -91,9 +94,10 @@ void DataGrid::Private::applyLook() {
 
 void DataGrid::Private::openValueList(int column, const QPoint& at) {
     auto* popup = new ValueListPopup(q, view, column);
-    QObject::connect(
-        popup, &ValueListPopup::chosen, q,
-        [this, column](const std::optional<ValueChoice>& choice) { q->setValueChoice(column, choice); });
+    QObject::connect(popup, &ValueListPopup::chosen, q,
+                     [this, column](const std::optional<grid::ValueChoice>& choice) {
+                         q->setValueChoice(column, choice);
+                     });
     popup->move(at);
     popup->show();
     currentPopup = popup;

@@ -39,9 +39,9 @@ inline void requireGuiThread(const DataGrid* grid, const char* function) {
 
 struct DataGrid::Private {
     DataGrid* q;
-    GridView view;
+    grid::GridView view;
     GridLook look;
-    TcxGridTableViewStyleSheet sheet;
+    grid::TcxGridTableViewStyleSheet sheet;
     // The children, in the order they are made (the keyboard focus goes round them in that order).
     GroupByBox* groupBox;
     RowTable* table;
@@ -55,7 +55,7 @@ struct DataGrid::Private {
     FocusKeeper focus;
     RowSearch search;
     PreviewRows preview;
-    PlaceKeeper place;
+    grid::PlaceKeeper place;
     QPointer<ValueListPopup> currentPopup;
     // The columns' layout beside the header's sections.
     std::vector<bool> hidden; // per grid column: hidden by the user

@@ -1,6 +1,6 @@
 #include "widgets/grid/FilterBox.h"
 
-#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/DataGridTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +16,7 @@ FilterBox::FilterBox(QWidget* parent) : QWidget(parent) {
     auto* clear = new QToolButton(this);
     clear->setObjectName(QStringLiteral("clearFilters"));
     clear->setText(QStringLiteral("\u2715"));
-    clear->setToolTip(DataGrid::tr("Clear the filter"));
+    clear->setToolTip(DataGridTexts::tr("Clear the filter"));
     clear->setAutoRaise(true);
     connect(clear, &QToolButton::clicked, this, &FilterBox::cleared);
     m_text = new QLabel(this);
@@ -29,7 +29,7 @@ void FilterBox::setConditions(const QList<QPair<QString, QString>>& conditions) 
     QStringList texts;
     for (const auto& [caption, condition] : conditions)
         texts << QStringLiteral("%1 %2").arg(caption, condition);
-    m_text->setText(texts.join(DataGrid::tr(" and ", "between the conditions of the filter box")));
+    m_text->setText(texts.join(DataGridTexts::tr(" and ", "between the conditions of the filter box")));
     setVisible(!conditions.isEmpty());
 }
 

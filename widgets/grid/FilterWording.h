@@ -8,9 +8,11 @@
 #include <QPair>
 #include <QString>
 
-namespace brindlo::ui {
-
+namespace brindlo::grid {
 class GridView;
+} // namespace brindlo::grid
+
+namespace brindlo::ui {
 
 // What a column's filter cell shows (see ColumnHeader::setFilterState).
 struct FilterCellState {
@@ -21,15 +23,15 @@ struct FilterCellState {
     bool summary = false;  // the text sums up a value list choice
     bool operator==(const FilterCellState&) const = default;
 };
-FilterCellState filterCellState(const GridView& view, int gridColumn);
+FilterCellState filterCellState(const grid::GridView& view, int gridColumn);
 
 // The filter box's lines: per column in design order that filters (or whose text cannot be read), its
 // caption and what it asks.
-QList<QPair<QString, QString>> filterConditions(const GridView& view);
+QList<QPair<QString, QString>> filterConditions(const grid::GridView& view);
 
 // What a column's condition asks, from its expression and the text typed.
-QString describeCondition(const FilterExpression& e, const QString& typed);
+QString describeCondition(const grid::FilterExpression& e, const QString& typed);
 // A value list choice: its values when they are few, else their number.
-QString describeChoice(const ValueChoice& choice);
+QString describeChoice(const grid::ValueChoice& choice);
 
 } // namespace brindlo::ui

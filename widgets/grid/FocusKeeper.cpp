@@ -17,7 +17,7 @@ int FocusKeeper::groupRowOf(int row, int record, int groupLevel) const {
 int FocusKeeper::revealRecord(int record) {
     int row = m_view.viewIndexOfRecord(record);
     if (row >= 0 && m_view.isGroup(row)) {
-        m_model.change([&](GridView& v) {
+        m_model.change([&](grid::GridView& v) {
             for (int r = row; r >= 0 && v.isGroup(r); r = v.viewIndexOfRecord(record))
                 v.setExpanded(r, true);
         });

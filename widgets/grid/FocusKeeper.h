@@ -17,7 +17,7 @@ namespace brindlo::ui {
 
 class FocusKeeper {
 public:
-    FocusKeeper(GridView& view, GridModel& model, QTableView& rows)
+    FocusKeeper(grid::GridView& view, GridModel& model, QTableView& rows)
         : m_view(view), m_model(model), m_rows(rows) {}
 
     // Runs a change of the view (a model reset) and focuses the row that showed the focused one before.
@@ -61,7 +61,7 @@ public:
     int announced = INT_MIN;
 
 private:
-    GridView& m_view;
+    grid::GridView& m_view;
     GridModel& m_model;
     QTableView& m_rows;
 };

@@ -62,8 +62,8 @@ struct Builder {
 
 } // namespace
 
-QMimeData* rowsMimeData(const ViewSnapshot& rows) {
-    const QList<ViewSnapshot::Column>& columns = rows.columns;
+QMimeData* rowsMimeData(const grid::ViewSnapshot& rows) {
+    const QList<grid::ViewSnapshot::Column>& columns = rows.columns;
     Builder out;
     out.html = "<html><head><meta charset=\"utf-8\"></head><body><table>\n<tr>";
     for (int i = 0; i < columns.size(); ++i)
@@ -71,7 +71,7 @@ QMimeData* rowsMimeData(const ViewSnapshot& rows) {
     out.endRow();
     std::string cell;
     std::size_t n = 0;
-    rows.forEachRow([&](const ViewRow& row, const ViewSnapshot::Group* group) {
+    rows.forEachRow([&](const grid::ViewRow& row, const grid::ViewSnapshot::Group* group) {
         // Room for every row at once, as long as the first rows are (no copying as the texts grow).
         if (constexpr std::size_t sample = 64; n++ == sample && rows.size() > 2 * sample) {
             const auto all = static_cast<qsizetype>(rows.size());

@@ -10,6 +10,6 @@ class QMimeData;
 namespace brindlo::ui {
 
 // The snapshot's rows and columns. The caller owns the result.
-QMimeData* rowsMimeData(const ViewSnapshot& rows);
+QMimeData* rowsMimeData(const grid::ViewSnapshot& rows);
 
 } // namespace brindlo::ui

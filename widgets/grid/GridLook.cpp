@@ -9,16 +9,16 @@ namespace brindlo::ui {
 
 namespace {
 
-QColor toColor(const std::optional<StyleColor>& color, const QColor& fallback) {
+QColor toColor(const std::optional<grid::StyleColor>& color, const QColor& fallback) {
     return color ? QColor(color->red, color->green, color->blue) : fallback;
 }
-QColor colorOf(const TcxStyle& style, const QColor& fallback) {
+QColor colorOf(const grid::TcxStyle& style, const QColor& fallback) {
     return toColor(style.color, fallback);
 }
-QColor textOf(const TcxStyle& style, const QColor& fallback) {
+QColor textOf(const grid::TcxStyle& style, const QColor& fallback) {
     return toColor(style.textColor, fallback);
 }
-QFont fontOf(const TcxStyle& style, const QFont& fallback) {
+QFont fontOf(const grid::TcxStyle& style, const QFont& fallback) {
     if (!style.font)
         return fallback;
     QFont font(style.font->family);
@@ -30,7 +30,7 @@ QFont fontOf(const TcxStyle& style, const QFont& fallback) {
 
 } // namespace
 
-void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont) {
+void GridLook::apply(const grid::TcxGridTableViewStyleSheet& s, const QFont& widgetFont) {
     GridLook plain;
     background = colorOf(s.background, plain.background);
     const QColor content = colorOf(s.content, plain.contentEven);

@@ -34,7 +34,7 @@ struct GridLook {
     QColor footer{236, 233, 216}, footerText{Qt::black};
     QFont footerFont;
 
-    void apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFont);
+    void apply(const grid::TcxGridTableViewStyleSheet& s, const QFont& widgetFont);
 };
 
 inline constexpr int kGroupIndent = 16; // per group level, in group rows and the group-by box

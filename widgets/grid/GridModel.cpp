@@ -4,7 +4,7 @@
 
 namespace brindlo::ui {
 
-GridModel::GridModel(GridView& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}
+GridModel::GridModel(grid::GridView& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_view.size();

@@ -12,10 +12,10 @@ namespace brindlo::ui {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridModel(GridView& view, QObject* parent = nullptr);
+    explicit GridModel(grid::GridView& view, QObject* parent = nullptr);
 
-    GridView& view() { return m_view; }
-    const GridView& view() const { return m_view; }
+    grid::GridView& view() { return m_view; }
+    const grid::GridView& view() const { return m_view; }
     // Runs a change of the view as a model reset.
     template <typename Change> void change(Change&& change) {
         beginResetModel();
@@ -30,7 +30,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    GridView& m_view;
+    grid::GridView& m_view;
 };
 
 } // namespace brindlo::ui

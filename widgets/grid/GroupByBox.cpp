@@ -1,6 +1,6 @@
 #include "widgets/grid/GroupByBox.h"
 
-#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/DataGridTexts.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -21,7 +21,7 @@ GroupByBox::GroupByBox(QWidget* parent, const GridLook& look) : QWidget(parent),
     for (bool expand : {true, false}) {
         auto* button = new QToolButton(this);
         button->setObjectName(expand ? QStringLiteral("expandAll") : QStringLiteral("collapseAll"));
-        button->setText(expand ? DataGrid::tr("Expand all") : DataGrid::tr("Collapse all"));
+        button->setText(expand ? DataGridTexts::tr("Expand all") : DataGridTexts::tr("Collapse all"));
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, expand] { emit expandAll(expand); });
         layout->addWidget(button, 0, Qt::AlignVCenter);
@@ -51,7 +51,7 @@ void GroupByBox::paintEvent(QPaintEvent*) {
     if (m_columns.isEmpty()) {
         p.setPen(m_look.groupByBoxText);
         p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   DataGrid::tr("Drag a column header here to group by that column"));
+                   DataGridTexts::tr("Drag a column header here to group by that column"));
         return;
     }
     for (int i = 0; i < m_columns.size(); ++i) {

@@ -1,74 +1,67 @@
 #include "widgets/grid/HeaderMenu.h"
 
-#include "widgets/grid/DataGrid.h"
-
 namespace brindlo::ui {
 
-HeaderMenu::HeaderMenu(DataGrid* grid, int gridColumn, QWidget* parent) : QMenu(parent) {
+HeaderMenu::HeaderMenu(const State& state, int gridColumn, QWidget* parent) : QMenu(parent) {
     setObjectName(QStringLiteral("headerMenu"));
-    const bool onColumn = gridColumn >= 0 && gridColumn < grid->columns().size();
+    const QList<grid::GridColumn>& columns = state.columns;
+    const bool onColumn = gridColumn >= 0 && gridColumn < columns.size();
     auto add = [this](const char* name, const QString& text, auto&& slot, bool enabled = true) {
         QAction* action = addAction(text, this, slot);
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(enabled);
         return action;
     };
-    const QList<SortKey> keys = grid->sortKeys();
     add(
         "sortAscending", tr("Sort Ascending"),
-        [grid, gridColumn] { grid->sortBy(gridColumn, Qt::AscendingOrder); }, onColumn);
+        [this, gridColumn] { emit sortRequested(gridColumn, Qt::AscendingOrder); }, onColumn);
     add(
         "sortDescending", tr("Sort Descending"),
-        [grid, gridColumn] { grid->sortBy(gridColumn, Qt::DescendingOrder); }, onColumn);
+        [this, gridColumn] { emit sortRequested(gridColumn, Qt::DescendingOrder); }, onColumn);
     add(
-        "clearSorting", tr("Clear Sorting"), [grid] { grid->clearSort(); }, !keys.isEmpty());
-    if (grid->isGroupByBoxVisible()) {
+        "clearSorting", tr("Clear Sorting"), [this] { emit sortCleared(); }, !state.sortKeys.isEmpty());
+    if (state.groupByBoxVisible) {
         addSeparator();
+        const QList<int> levels = state.grouping + QList<int>{gridColumn};
         add(
-            "groupByColumn", tr("Group By This Column"),
-            [grid, gridColumn] {
-                QList<int> levels = grid->grouping();
-                levels.append(gridColumn);
-                grid->setGrouping(levels);
-            },
-            onColumn && !grid->grouping().contains(gridColumn));
+            "groupByColumn", tr("Group By This Column"), [this, levels] { emit groupingRequested(levels); },
+            onColumn && !state.grouping.contains(gridColumn));
     }
     addSeparator();
     QMenu* chooser = addMenu(tr("Columns"));
     chooser->setObjectName(QStringLiteral("columnChooser"));
-    const QList<GridColumn> columns = grid->columns();
+    const auto hidden = [&](int c) { return state.hidden.value(c); };
     int shown = 0;
     for (int c = 0; c < columns.size(); ++c)
-        shown += grid->isColumnHidden(c) || grid->grouping().contains(c) ? 0 : 1;
+        shown += hidden(c) || state.grouping.contains(c) ? 0 : 1;
     for (int c = 0; c < columns.size(); ++c) {
         const QString caption = columns[c].caption.isEmpty() ? columns[c].field : columns[c].caption;
         QAction* action = chooser->addAction(caption);
         action->setObjectName(QStringLiteral("column%1").arg(c));
         action->setCheckable(true);
-        action->setChecked(!grid->isColumnHidden(c));
-        // A grouped column shows in the group-by box; the last column in sight stays.
-        const bool grouped = grid->grouping().contains(c);
-        action->setEnabled(!grouped && !(shown == 1 && !grid->isColumnHidden(c)));
-        connect(action, &QAction::toggled, this, [grid, c](bool on) { grid->setColumnHidden(c, !on); });
+        action->setChecked(!hidden(c));
+        const bool grouped = state.grouping.contains(c);
+        action->setEnabled(!grouped && !(shown == 1 && !hidden(c)));
+        connect(action, &QAction::toggled, this, [this, c](bool on) { emit columnShown(c, on); });
     }
     addSeparator();
     add(
-        "bestFit", tr("Best Fit"), [grid, gridColumn] { grid->bestFit(gridColumn); }, onColumn);
-    add("bestFitAll", tr("Best Fit (All Columns)"), [grid] { grid->bestFitAll(); });
-    if (grid->hasFooter()) {
-        QAction* footer = add("footer", tr("Footer"), [grid](bool on) { grid->setFooterVisible(on); });
+        "bestFit", tr("Best Fit"), [this, gridColumn] { emit bestFitRequested(gridColumn); }, onColumn);
+    add("bestFitAll", tr("Best Fit (All Columns)"), [this] { emit bestFitRequested(-1); });
+    if (state.hasFooter) {
+        QAction* footer = add("footer", tr("Footer"), [this](bool on) { emit footerShown(on); });
         footer->setCheckable(true);
-        footer->setChecked(grid->isFooterVisible());
+        footer->setChecked(state.footerVisible);
     }
-    if (!grid->previewField().isEmpty()) {
+    if (state.hasPreview) {
         QAction* preview = addAction(tr("Preview Line"));
         preview->setObjectName(QStringLiteral("preview"));
         preview->setCheckable(true);
-        preview->setChecked(grid->isPreviewVisible());
-        connect(preview, &QAction::toggled, this, [grid](bool on) { grid->setPreviewVisible(on); });
+        preview->setChecked(state.previewVisible);
+        connect(preview, &QAction::toggled, this, [this](bool on) { emit previewShown(on); });
     }
     addSeparator();
-    add("resetLayout", tr("Reset Layout"), [grid] { grid->resetLayout(); });
+    add("resetLayout", tr("Reset Layout"), [this] { emit layoutReset(); });
 }
 
 } // namespace brindlo::ui

@@ -1,20 +1,20 @@
 #pragma once
-// A data grid's layout (see GridLayout) taken from the grid and given back to it, and kept in a QSettings
-// file across runs of the program. An entry naming a column the grid no longer has is left out.
+// A grid's layout (see GridLayout) kept in a QSettings file across runs of the program: restored when
+// it is kept, and saved when the widget's window closes and when the program ends. An entry naming a
+// column the grid no longer has is left out when the layout is applied (the grid's part).
 #include "gridengine/GridLayout.h"
 
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace brindlo::ui {
 
-class DataGrid;
-
-// The layout of the grid now, and a layout applied to it (after its columns are set).
-GridLayout layoutOf(const DataGrid& grid);
-void applyLayout(DataGrid& grid, const GridLayout& layout);
-
-// Restores the grid's layout from the settings file now, and saves it there when the grid's window
-// closes and when the program ends.
-void keepGridLayout(DataGrid& grid, const QString& settingsFile, const QString& key);
+// Applies the layout stored under `key` of `settingsFile` now (through `restore`), and stores the one
+// `take` gives when `owner`'s window closes and when the program ends, for as long as `owner` lives.
+void keepLayout(QWidget& owner, const QString& settingsFile, const QString& key,
+                std::function<grid::GridLayout()> take,
+                const std::function<void(const grid::GridLayout&)>& restore);
 
 } // namespace brindlo::ui

@@ -1,6 +1,6 @@
 #include "widgets/grid/Navigator.h"
 
-#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/DataGridTexts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -50,7 +50,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     for (const Button& b : buttons) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(DataGrid::tr(b.tip));
+        button->setToolTip(DataGridTexts::tr(b.tip));
         button->setIcon(navigatorIcon(b.arrow, b.bar));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

@@ -9,15 +9,18 @@
 
 class QHeaderView;
 
+namespace brindlo::grid {
+class GridView;
+} // namespace brindlo::grid
+
 namespace brindlo::ui {
 
-class GridView;
 class RowTable;
 struct GridLook;
 
 class PreviewRows {
 public:
-    PreviewRows(const GridView& view, const GridLook& look, RowTable& rows, QHeaderView& indicator)
+    PreviewRows(const grid::GridView& view, const GridLook& look, RowTable& rows, QHeaderView& indicator)
         : m_view(view), m_look(look), m_rows(rows), m_indicator(indicator) {}
 
     QString field;        // a field of the table; empty: none
@@ -34,7 +37,7 @@ private:
     const pg::Column* column() const; // of the field, null when there is none
     static bool has(const pg::Column& column, std::size_t record);
 
-    const GridView& m_view;
+    const grid::GridView& m_view;
     const GridLook& m_look;
     RowTable& m_rows;
     QHeaderView& m_indicator;

@@ -1,7 +1,6 @@
 #include "widgets/grid/RowSearch.h"
 
 #include "gridengine/GridView.h"
-#include "widgets/grid/DataGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,7 +26,7 @@ bool RowSearch::key(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool searching = m_column >= 0;
     if (event->key() == Qt::Key_F3 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-        m_grid.findNextMatch(modifiers == Qt::ShiftModifier);
+        m_findNext(modifiers == Qt::ShiftModifier);
         return true;
     }
     if (searching && event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
@@ -35,7 +34,7 @@ bool RowSearch::key(QKeyEvent* event) {
         return true;
     }
     if (searching && event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
-        m_grid.incrementalSearch(m_text.chopped(1));
+        m_search(m_text.chopped(1));
         return true;
     }
     const QString typed = event->text();
@@ -43,14 +42,14 @@ bool RowSearch::key(QKeyEvent* event) {
         !std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); }) ||
         (!searching && typed.trimmed().isEmpty())) // a space begins no search
         return false;
-    if (!m_grid.incrementalSearch(m_text + typed))
+    if (!m_search(m_text + typed))
         QApplication::beep();
     return true;
 }
 
 int RowSearch::matchedLength(const QModelIndex& index, const QString& shown) const {
     return m_column == index.column() && index.row() == m_rows.currentIndex().row()
-               ? matchedPrefixLength(shown, m_text)
+               ? grid::matchedPrefixLength(shown, m_text)
                : 0;
 }
 

@@ -4,6 +4,7 @@
 // how much of a cell it matched, for the painting of the rows. Finding the row and focusing it is the
 // grid's (DataGrid::incrementalSearch, findNextMatch).
 #include <QString>
+#include <functional>
 
 class QAbstractItemView;
 class QKeyEvent;
@@ -11,11 +12,13 @@ class QModelIndex;
 
 namespace brindlo::ui {
 
-class DataGrid;
-
 class RowSearch {
 public:
-    RowSearch(DataGrid& grid, QAbstractItemView& rows) : m_grid(grid), m_rows(rows) {}
+    // `search` looks for a text from the focused row on and says whether it found it (the grid's
+    // incremental search); `findNext` goes to the next match (true: backwards).
+    RowSearch(QAbstractItemView& rows, std::function<bool(const QString&)> search,
+              std::function<void(bool backwards)> findNext)
+        : m_rows(rows), m_search(std::move(search)), m_findNext(std::move(findNext)) {}
 
     bool isRunning() const { return m_column >= 0; }
     QString text() const { return m_text; }
@@ -33,8 +36,9 @@ public:
     bool moving = false;
 
 private:
-    DataGrid& m_grid;
     QAbstractItemView& m_rows;
+    std::function<bool(const QString&)> m_search;
+    std::function<void(bool backwards)> m_findNext;
     QString m_text;
     int m_column = -1;
 };

@@ -1,7 +1,7 @@
 #include "widgets/grid/ValueListPopup.h"
 
 #include "gridengine/GridView.h"
-#include "widgets/grid/DataGrid.h"
+#include "widgets/grid/DataGridTexts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kShownInToolTip = 20;
 }
 
-ValueListModel::ValueListModel(GridView& view, int gridColumn, QObject* parent)
+ValueListModel::ValueListModel(grid::GridView& view, int gridColumn, QObject* parent)
     : QAbstractListModel(parent), m_view(view), m_column(gridColumn), m_entries(view.valueList(gridColumn)) {
     m_checked.assign(m_entries.size(), 1);
     if (view.valueChoice(gridColumn))
@@ -33,13 +33,13 @@ int ValueListModel::rowCount(const QModelIndex& parent) const {
 
 QString ValueListModel::valueText(int row) const {
     if (row <= 0)
-        return DataGrid::tr("(All)", "the value list's line that ticks every value");
+        return DataGridTexts::tr("(All)", "the value list's line that ticks every value");
     const std::uint32_t record = m_entries[m_shown[static_cast<std::size_t>(row) - 1]].row;
     const pg::Column* column = m_view.columnData(m_column);
     const QString text =
         column ? displayText(*column, record, m_view.columns()[m_column].format, m_view.regionalSettings())
                : QString();
-    return text.isEmpty() ? DataGrid::tr("(Blanks)", "the value list's line of the empty cells") : text;
+    return text.isEmpty() ? DataGridTexts::tr("(Blanks)", "the value list's line of the empty cells") : text;
 }
 
 std::uint32_t ValueListModel::count(int row) const {
@@ -114,12 +114,12 @@ void ValueListModel::toggle(int row) {
     emit dataChanged(index(0), index(0), {Qt::CheckStateRole});
 }
 
-std::optional<ValueChoice> ValueListModel::choice() const {
+std::optional<grid::ValueChoice> ValueListModel::choice() const {
     const auto ticked = static_cast<std::size_t>(std::count(m_checked.begin(), m_checked.end(), 1));
     if (ticked == m_checked.size())
         return std::nullopt;
     // The shorter list: the values ticked, or all but those left out.
-    ValueChoice choice;
+    grid::ValueChoice choice;
     choice.allBut = ticked > m_checked.size() - ticked;
     const pg::Column* column = m_view.columnData(m_column);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -132,13 +132,15 @@ std::optional<ValueChoice> ValueListModel::choice() const {
                                                       m_view.regionalSettings())
                                         : QString();
             choice.shown.append(
-                text.isEmpty() ? DataGrid::tr("(Blanks)", "the value list's line of the empty cells") : text);
+                text.isEmpty() ? DataGridTexts::tr("(Blanks)", "the value list's line of the empty cells")
+                               : text);
         }
     }
     return choice;
 }
 
-ValueListPopup::ValueListPopup(QWidget* parent, GridView& view, int gridColumn) : QFrame(parent, Qt::Popup) {
+ValueListPopup::ValueListPopup(QWidget* parent, grid::GridView& view, int gridColumn)
+    : QFrame(parent, Qt::Popup) {
     setObjectName(QStringLiteral("valueList"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
@@ -146,7 +148,7 @@ ValueListPopup::ValueListPopup(QWidget* parent, GridView& view, int gridColumn) 
     layout->setContentsMargins(4, 4, 4, 4);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("valueListSearch"));
-    m_search->setPlaceholderText(DataGrid::tr("Search"));
+    m_search->setPlaceholderText(DataGridTexts::tr("Search"));
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
     m_model = new ValueListModel(view, gridColumn, this);
@@ -157,7 +159,7 @@ ValueListPopup::ValueListPopup(QWidget* parent, GridView& view, int gridColumn) 
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_list, 1);
     auto* info = new QLabel(this);
-    info->setText(DataGrid::tr("%1 values").arg(m_model->valueCount()));
+    info->setText(DataGridTexts::tr("%1 values").arg(m_model->valueCount()));
     layout->addWidget(info);
     const auto pick = [this](const QModelIndex& index) {
         m_model->toggle(index.row());
@@ -173,7 +175,7 @@ ValueListPopup::ValueListPopup(QWidget* parent, GridView& view, int gridColumn) 
     connect(m_search, &QLineEdit::textChanged, this, [this, info](const QString& text) {
         m_model->setSearchText(text);
         info->setText(
-            DataGrid::tr("%1 of %2 values").arg(m_model->rowCount() - 1).arg(m_model->valueCount()));
+            DataGridTexts::tr("%1 of %2 values").arg(m_model->rowCount() - 1).arg(m_model->valueCount()));
     });
     resize(280, 340);
     m_search->setFocus();

@@ -15,15 +15,17 @@
 class QLineEdit;
 class QListView;
 
-namespace brindlo::ui {
-
+namespace brindlo::grid {
 class GridView;
+} // namespace brindlo::grid
+
+namespace brindlo::ui {
 
 // The lines of the list: "(All)" (the lines the search lets through), then those lines, the blank
 // cells' line first.
 class ValueListModel : public QAbstractListModel {
 public:
-    ValueListModel(GridView& view, int gridColumn, QObject* parent);
+    ValueListModel(grid::GridView& view, int gridColumn, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -35,14 +37,14 @@ public:
     std::uint32_t count(int row) const;
     std::size_t valueCount() const { return m_entries.size(); } // with the search aside
     // The choice the ticks make; none when every value is ticked.
-    std::optional<ValueChoice> choice() const;
+    std::optional<grid::ValueChoice> choice() const;
 
 private:
     bool allShownChecked() const;
 
-    GridView& m_view;
+    grid::GridView& m_view;
     int m_column;
-    std::vector<ValueListEntry> m_entries;
+    std::vector<grid::ValueListEntry> m_entries;
     std::vector<std::uint8_t> m_checked; // per entry
     std::vector<std::uint32_t> m_shown;  // the entries the search lets through
     bool m_searching = false;
@@ -51,14 +53,14 @@ private:
 class ValueListPopup : public QFrame {
     Q_OBJECT
 public:
-    ValueListPopup(QWidget* parent, GridView& view, int gridColumn);
+    ValueListPopup(QWidget* parent, grid::GridView& view, int gridColumn);
 
     ValueListModel* model() const { return m_model; }
     QLineEdit* searchBox() const { return m_search; }
     QListView* list() const { return m_list; }
 
 signals:
-    void chosen(const std::optional<brindlo::ui::ValueChoice>& choice); // after each tick
+    void chosen(const std::optional<brindlo::grid::ValueChoice>& choice); // after each tick
 
 private:
     ValueListModel* m_model = nullptr;
