@@ -37,7 +37,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Privat
     table->setHorizontalHeader(d->header);
     table->setVerticalHeader(d->indicator);
     table->setModel(d->model);
-    table->setItemDelegate(new CellDelegate(table, d->look, &d->search, &d->preview));
+    table->setItemDelegate(new CellDelegate(table, d->look, &d->search,
+                                            [this](int viewRow) { return d->preview.text(viewRow); }));
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->setCornerButtonEnabled(false);
@@ -417,7 +418,7 @@ bool DataGrid::isFooterVisible() const {
 QString DataGrid::footerText() const {
     const grid::GridTotals& totals = d->view.totals();
     return grid::footerText(totals.view(), totals.hasSums(), !totals.currencyField().isEmpty(),
-                          d->view.regionalSettings());
+                            d->view.regionalSettings());
 }
 
 const grid::GridTotals& DataGrid::totals() const {

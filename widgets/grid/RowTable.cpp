@@ -2,7 +2,6 @@
 
 #include "widgets/grid/ColumnHeader.h"
 #include "widgets/grid/GridModel.h"
-#include "widgets/grid/PreviewRows.h"
 #include "widgets/grid/RowSearch.h"
 
 #include <QApplication>
@@ -85,7 +84,7 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 }
 
 QString CellDelegate::previewText(const QModelIndex& index) const {
-    return m_preview ? m_preview->text(index.row()) : QString();
+    return m_preview ? m_preview(index.row()) : QString();
 }
 
 void CellDelegate::paintPreview(QPainter* p, const QRect& band, const QString& text, bool focused,

@@ -7,19 +7,21 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 
 namespace brindlo::ui {
 
-class PreviewRows;
 class RowSearch;
 
 // The cells: data rows in the content colours with grid lines, group rows as one band across the row.
-// The incremental search marks the part of a cell it matched, and rows with a preview line show it
-// (either may be null: none).
+// The incremental search marks the part of a cell it matched (null: none), and rows with a preview line
+// show it: `preview` gives a view row's line, empty when it has none (unset: no row has one).
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QTableView* table, const GridLook& look, const RowSearch* search, const PreviewRows* preview)
-        : QStyledItemDelegate(table), m_table(table), m_look(look), m_search(search), m_preview(preview) {}
+    CellDelegate(QTableView* table, const GridLook& look, const RowSearch* search,
+                 std::function<QString(int viewRow)> preview)
+        : QStyledItemDelegate(table), m_table(table), m_look(look), m_search(search),
+          m_preview(std::move(preview)) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -33,7 +35,7 @@ private:
     QTableView* m_table;
     const GridLook& m_look;
     const RowSearch* m_search;
-    const PreviewRows* m_preview;
+    std::function<QString(int viewRow)> m_preview;
 };
 
 // The row indicator: a band left of the rows that marks the focused row.
