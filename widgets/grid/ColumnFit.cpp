@@ -37,7 +37,7 @@ int fitColumnWidth(const grid::GridView& view, int c, const QFont& headerFont, c
     }
     for (std::size_t record : rows)
         width = std::max(width, contentMetrics.horizontalAdvance(
-                                    displayText(*column, record, format, view.regionalSettings())) +
+                                    grid::displayText(*column, record, format, view.regionalSettings())) +
                                     10);
     return std::min(width, 1000);
 }

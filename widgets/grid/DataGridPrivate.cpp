@@ -106,7 +106,7 @@ void DataGrid::Private::openValueList(int column, const QPoint& at) {
 // A plain click sorts by the column alone (the other way when it is sorted already), Shift+click adds
 // it to the sort (or turns it where it stands), Ctrl+click takes it out of the sort.
 void DataGrid::Private::sortByClick(int column) {
-    q->setSortKeys(sortKeysAfterClick(view.sortKeys(), column, QApplication::keyboardModifiers()));
+    q->setSortKeys(grid::sortKeysAfterClick(view.sortKeys(), column, QApplication::keyboardModifiers()));
 }
 
 void DataGrid::Private::groupAt(int column, int level) {

@@ -87,8 +87,8 @@ QMimeData* rowsMimeData(const grid::ViewSnapshot& rows) {
             for (int i = 0; i < columns.size(); ++i) {
                 cell.clear();
                 if (columns[i].data)
-                    appendDisplayText(cell, *columns[i].data, static_cast<std::size_t>(row.record),
-                                      columns[i].format, rows.settings);
+                    grid::appendDisplayText(cell, *columns[i].data, static_cast<std::size_t>(row.record),
+                                            columns[i].format, rows.settings);
                 out.cell(cell, i == 0, "td");
             }
         }

@@ -23,8 +23,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return m_view.cellText(row, index.column());
     case Qt::TextAlignmentRole: {
         const pg::Column* column = m_view.columnData(index.column());
-        const bool right =
-            !m_view.isGroup(row) && column && isNumeric(*column, m_view.columns()[index.column()].format);
+        const bool right = !m_view.isGroup(row) && column &&
+                           grid::isNumeric(*column, m_view.columns()[index.column()].format);
         return QVariant::fromValue(
             Qt::Alignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }

@@ -32,7 +32,7 @@ QString PreviewRows::text(int viewIndex) const {
     const auto record = static_cast<std::size_t>(m_view.record(viewIndex));
     if (!has(*c, record))
         return {};
-    return displayText(*c, record, grid::DisplayFormat::Text, m_view.regionalSettings());
+    return grid::displayText(*c, record, grid::DisplayFormat::Text, m_view.regionalSettings());
 }
 
 // The rows with a preview line are made taller through the row header, one by one (the others keep the

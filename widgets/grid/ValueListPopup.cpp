@@ -1,5 +1,6 @@
 #include "widgets/grid/ValueListPopup.h"
 
+#include "gridengine/DisplayText.h"
 #include "gridengine/GridView.h"
 #include "widgets/grid/DataGridTexts.h"
 
@@ -36,9 +37,9 @@ QString ValueListModel::valueText(int row) const {
         return DataGridTexts::tr("(All)", "the value list's line that ticks every value");
     const std::uint32_t record = m_entries[m_shown[static_cast<std::size_t>(row) - 1]].row;
     const pg::Column* column = m_view.columnData(m_column);
-    const QString text =
-        column ? displayText(*column, record, m_view.columns()[m_column].format, m_view.regionalSettings())
-               : QString();
+    const QString text = column ? grid::displayText(*column, record, m_view.columns()[m_column].format,
+                                                    m_view.regionalSettings())
+                                : QString();
     return text.isEmpty() ? DataGridTexts::tr("(Blanks)", "the value list's line of the empty cells") : text;
 }
 
@@ -128,9 +129,10 @@ std::optional<grid::ValueChoice> ValueListModel::choice() const {
         const std::uint32_t record = m_entries[i].row;
         choice.keys.insert(m_view.valueKey(m_column, record));
         if (static_cast<std::size_t>(choice.shown.size()) < kShownInToolTip) {
-            const QString text = column ? displayText(*column, record, m_view.columns()[m_column].format,
-                                                      m_view.regionalSettings())
-                                        : QString();
+            const QString text = column
+                                     ? grid::displayText(*column, record, m_view.columns()[m_column].format,
+                                                         m_view.regionalSettings())
+                                     : QString();
             choice.shown.append(
                 text.isEmpty() ? DataGridTexts::tr("(Blanks)", "the value list's line of the empty cells")
                                : text);
