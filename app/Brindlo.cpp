@@ -2,9 +2,11 @@
 // the main window is closed. Nothing of the session is saved at exit.
 #include "app/Startup.h"
 #include "app/u_fMenuCheckout.h"
+#include "pg/Connection.h"
 #include "widgets/Translations.h"
 
 #include <QApplication>
+#include <chrono>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -16,5 +18,9 @@ int main(int argc, char* argv[]) {
 
     ApplicationObjects objects;
     fMenuCheckout->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A command cancelled as the program was closed may have a cancel request on its way: let it be
+    // answered (a pooler may take its early end badly).
+    brindlo::pg::waitForCancelRequests(std::chrono::seconds(5));
+    return status;
 }

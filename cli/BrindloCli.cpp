@@ -9,6 +9,7 @@
 #include "checkout/CheckoutImport.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
+#include "pg/Connection.h"
 #include "pg/Error.h"
 #include "platform/Terminal.h"
 #include "session/SessionError.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -128,6 +130,10 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
+    // A cancel request (Ctrl+C) still on its way is let finish before the process ends, whatever ends it.
+    struct CancelRequestsFinish {
+        ~CancelRequestsFinish() { brindlo::pg::waitForCancelRequests(std::chrono::seconds(5)); }
+    } cancelRequestsFinish;
     try {
         std::vector<OptionSpec> known = command->options;
         if (command->logsIn)

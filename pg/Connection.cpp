@@ -55,13 +55,33 @@ namespace {
 // still reading the statement is ignored; the cut after `grace` ends that case too.
 // The cut does not wait for the cancel request: on a dead network PQcancel itself waits for the
 // network's own timeout (over a minute), and the user was promised the end within `grace`.
+// The cancel requests still on their way (see waitForCancelRequests).
+struct CancelRequestsInFlight {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+CancelRequestsInFlight& cancelRequestsInFlight() {
+    static CancelRequestsInFlight requests;
+    return requests;
+}
+
 void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
                      std::uint64_t statement, std::chrono::milliseconds grace) {
-    if (request)
-        std::thread([request] {
+    if (request) {
+        CancelRequestsInFlight& inFlight = cancelRequestsInFlight();
+        {
+            std::lock_guard lock(inFlight.mutex);
+            ++inFlight.count;
+        }
+        std::thread([request, &inFlight] {
             char error[256];
             PQcancel(request.get(), error, sizeof error);
+            std::lock_guard lock(inFlight.mutex);
+            --inFlight.count;
+            inFlight.ended.notify_all();
         }).detach();
+    }
     std::thread([state, statement, grace] {
         std::unique_lock lock(state->mutex);
         const bool ended = state->statementEnded.wait_for(
@@ -74,6 +94,12 @@ void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared
 constexpr std::chrono::milliseconds kPendingGrace(3000);
 
 } // namespace
+
+bool waitForCancelRequests(std::chrono::milliseconds limit) {
+    CancelRequestsInFlight& inFlight = cancelRequestsInFlight();
+    std::unique_lock lock(inFlight.mutex);
+    return inFlight.ended.wait_for(lock, limit, [&] { return inFlight.count == 0; });
+}
 
 bool isHostList(const QString& server) {
     return server.contains(u',');
