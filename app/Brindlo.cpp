@@ -3,9 +3,11 @@
 #include "app/Startup.h"
 #include "app/u_fMenuCheckout.h"
 #include "diagnostics/Program.h"
+#include "pg/Connection.h"
 #include "widgets/Translations.h"
 
 #include <QApplication>
+#include <chrono>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -19,5 +21,9 @@ int main(int argc, char* argv[]) {
 
     ApplicationObjects objects;
     fMenuCheckout->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A command cancelled as the program was closed may have a cancel request on its way: let it be
+    // answered (a pooler may take its early end badly).
+    brindlo::pg::waitForCancelRequests(std::chrono::seconds(5));
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "diagnostics/Program.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
+#include "pg/Connection.h"
 #include "pg/Error.h"
 #include "platform/Terminal.h"
 #include "session/SessionError.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -140,6 +142,10 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
+    // A cancel request (Ctrl+C) still on its way is let finish before the process ends, whatever ends it.
+    struct CancelRequestsFinish {
+        ~CancelRequestsFinish() { brindlo::pg::waitForCancelRequests(std::chrono::seconds(5)); }
+    } cancelRequestsFinish;
     try {
         std::vector<OptionSpec> known = command->options;
         if (command->logsIn)

@@ -116,6 +116,17 @@ struct Canceller::State {
 
 namespace {
 
+// The cancel requests still on their way (see waitForCancelRequests).
+struct CancelRequestsInFlight {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+CancelRequestsInFlight& cancelRequestsInFlight() {
+    static CancelRequestsInFlight requests;
+    return requests;
+}
+
 // PQcancel opens a connection of its own to the server and waits for it: never on the caller's thread,
 // which may be the GUI's, and the server may not answer at all. A cancel request that reaches a server
 // still reading the statement is ignored; the cut after `grace` ends that case too.
@@ -124,11 +135,20 @@ namespace {
 // The caller has marked the connection (State::sent) under the mutex.
 void cancelStatement(const std::shared_ptr<Canceller::State>& state, std::shared_ptr<PGcancel> request,
                      std::uint64_t statement, std::chrono::milliseconds grace) {
-    if (request)
-        std::thread([request] {
+    if (request) {
+        CancelRequestsInFlight& inFlight = cancelRequestsInFlight();
+        {
+            std::lock_guard lock(inFlight.mutex);
+            ++inFlight.count;
+        }
+        std::thread([request, &inFlight] {
             char error[256];
             PQcancel(request.get(), error, sizeof error);
+            std::lock_guard lock(inFlight.mutex);
+            --inFlight.count;
+            inFlight.ended.notify_all();
         }).detach();
+    }
     std::thread([state, statement, grace] {
         std::unique_lock lock(state->mutex);
         const bool ended = state->statementEnded.wait_for(
@@ -145,6 +165,12 @@ constexpr std::chrono::milliseconds kCancelGrace(3000);
 constexpr int kConnectPollSliceMs = 50;
 
 } // namespace
+
+bool waitForCancelRequests(std::chrono::milliseconds limit) {
+    CancelRequestsInFlight& inFlight = cancelRequestsInFlight();
+    std::unique_lock lock(inFlight.mutex);
+    return inFlight.ended.wait_for(lock, limit, [&] { return inFlight.count == 0; });
+}
 
 bool isHostList(const QString& server) {
     return server.contains(u',');

@@ -80,6 +80,12 @@ struct ConnectionSettings {
     bool operator==(const ConnectionSettings&) const = default;
 };
 
+// Waits, at most `limit`, until the cancel requests sent by Canceller::cancel have been answered (the
+// server, or a pooler, closed their connection); false when some are still on their way. A program
+// calls it before it ends: a cancel request whose connection the client closes first makes PgBouncer
+// 1.18 (Debian 12's) end with a fatal error, taking every user's connections with it.
+bool waitForCancelRequests(std::chrono::milliseconds limit);
+
 // Stops the statement that runs on a connection, from any thread (see Connection::canceller()). A
 // canceller belongs to the command that took it: once the connection has moved on (forget(), or the
 // connection lent to another borrower), it does nothing, so a late request never reaches a stranger's

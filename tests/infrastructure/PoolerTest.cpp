@@ -125,6 +125,37 @@ TEST_F(ThroughPooler, EveryCommandOfTheCommandLine) {
     EXPECT_EQ(count("select count(*) from log_checkout"), 36);
 }
 
+// An interrupt while the server works on the import (held back by a lock on its table): the cancel
+// request goes to the pooler, which passes it to the server connection the import runs on; the call is
+// rolled back and nothing is stored.
+TEST_F(ThroughPooler, AnInterruptedImportIsCancelledThroughThePooler) {
+    // Three times: the tool ending right after its cancel took effect once made PgBouncer 1.18 end (its
+    // cancel request's connection closed before the pooler was done with it).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        brindlo::pg::Connection locker(company->settings());
+        locker.execute("begin");
+        locker.execute("lock table log_checkout in access exclusive mode");
+        const auto waitingForTheLock = [&] {
+            return count("select count(*) from pg_stat_activity where datname = current_database() and "
+                         "wait_event_type = 'Lock' and backend_type = 'client backend'") > 0;
+        };
+        const CliRun run = runInterrupted(
+            {"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"},
+            {"import-checkout", "--company", companyName.toStdString(), "--user", "demo",
+             demoFile("checkout-report.xlsx")},
+            brindlo::test::Interrupt::CtrlC, waitingForTheLock);
+        locker.execute("rollback");
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        EXPECT_EQ(run.lastErrorLine(), "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.");
+        EXPECT_EQ(count("select count(*) from log_checkout"), 0);
+    }
+    // The pooler still serves: the next command works.
+    const CliRun next = cli("import-checkout", {demoFile("checkout-report.xlsx")});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(count("select count(*) from log_checkout"), 36);
+}
+
 // The window's own code: the login (its three company queries sent together), "Cauta" and the documents
 // of a row fetched in one round trip, on conKiv through the pooler.
 TEST_F(ThroughPooler, LoginCautaAndTheDocumentsOfARow) {

@@ -299,6 +299,30 @@ TEST(Connection, DisconnectedModeReleasesAfterEachStatementAndANewAddressDisconn
     EXPECT_TRUE(message.contains(QString::number(port))) << message.toStdString();
 }
 
+// A host list ("db1,db2"): the first host that answers and accepts writes is taken; one that refuses the
+// connection is passed over, and a server whose sessions are read-only by default (as a standby's are) is
+// not taken. A single host is taken as it is.
+TEST(Connection, AHostListTakesTheFirstHostThatAcceptsWrites) {
+    BRINDLO_REQUIRE_TEST_SERVER_AUTHORITY();
+    test::ScratchDatabase db;
+    ConnectionSettings settings = db.settings();
+    settings.server = QStringLiteral("127.0.0.3,127.0.0.1"); // nothing listens on 127.0.0.3
+    {
+        Connection connection(settings);
+        EXPECT_EQ(connection.execute("select host(inet_server_addr())").text(0, 0), QStringLiteral("127.0.0.1"));
+    }
+    {
+        Connection admin(db.settings());
+        admin.execute(
+            QStringLiteral("alter database %1 set default_transaction_read_only = on").arg(db.name()).toStdString());
+    }
+    settings.server = QStringLiteral("127.0.0.1,localhost");
+    Connection list(settings);
+    EXPECT_THROW(list.connect(), ConnectionError);
+    Connection single(db.settings());
+    EXPECT_EQ(single.execute("show default_transaction_read_only").text(0, 0), QStringLiteral("on"));
+}
+
 TEST(Query, DetailFollowsTheMastersCurrentRowAndRunsAgainOnlyWhenAKeyChanged) {
     BRINDLO_REQUIRE_TEST_SERVER();
     Connection connection(testSettings(QStringLiteral("kiv_demo")));
