@@ -2,6 +2,7 @@
 
 #include "BrindloVersion.h"
 #include "platform/AppDataFolders.h"
+#include "work/ErrorMessage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,8 +54,8 @@ void write(const char* level, const QString& text) {
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     body.replace(u'\n', QStringLiteral("\n    "));
     const QString line = QStringLiteral("%1 [%2 %3] %4 %5\n")
-                             .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                  s.program, QString::number(s.pid), QLatin1String(level), body);
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), s.program,
+                                  QString::number(s.pid), QLatin1String(level), body);
     QFile file(s.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return; // no log: the program goes on without one
@@ -125,15 +126,7 @@ void logError(const QString& text) {
 }
 
 QString describe(const std::exception_ptr& error) {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("eroare necunoscuta");
-    }
+    return error ? work::messageOf(error) : QString();
 }
 
 QString durationText(std::chrono::steady_clock::duration elapsed) {
@@ -154,7 +147,8 @@ CommandLog::CommandLog(QString name, const QString& detail)
 
 CommandLog::~CommandLog() {
     if (!m_ended)
-        logError(QStringLiteral("%1: oprita dupa %2").arg(m_name, durationText(std::chrono::steady_clock::now() - m_started)));
+        logError(QStringLiteral("%1: oprita dupa %2")
+                     .arg(m_name, durationText(std::chrono::steady_clock::now() - m_started)));
 }
 
 void CommandLog::succeeded() {
