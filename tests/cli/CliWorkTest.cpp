@@ -177,6 +177,8 @@ TEST_F(CliWork, ExportsTheWorkbookTheWindowWritesForItsGrid) {
             continue; // the time it was created
         EXPECT_EQ(cliPackage.read(i), windowPackage.read(*same)) << name;
     }
+}
+
 // The support log of brindlo-cli: the configuration read, the login, each command with its rows, duration
 // and outcome, each error printed; never the password typed, nor its digest.
 TEST_F(CliWork, TheSupportLogSaysWhatEachCommandDidAndNeverThePassword) {
