@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 using namespace brindlo::ui;
-using namespace brindlo::grid;
 
 TEST(ErrorBox, FullStopIsAddedAfterCharactersAboveCode46) {
     const struct {

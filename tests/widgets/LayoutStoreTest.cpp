@@ -38,7 +38,7 @@ struct Fixture {
         grid.setTable(&table);
     }
     void trigger(ui::HeaderMenu& menu, const char* name) {
-        auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+        auto* action = menu.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
