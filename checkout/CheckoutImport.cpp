@@ -62,10 +62,10 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
                           const std::function<void()>& showBottomPanel, QWidget* dialogParent,
                           const platform::RegionalSettings& settings) {
     job.gui([&] { spreadsheet.clear(); });
-    job.stage(QObject::tr("Se citeste fisierul"));
+    job.stage(QObject::tr("Reading the file"));
     sheet::SpreadsheetContent loaded;
     sheet::loadWorkbook(loaded, path, /*clearFirst=*/true, [&](std::uint64_t rows) {
-        job.amount(QObject::tr("%1 randuri citite").arg(work::groupedCount(rows)));
+        job.amount(QObject::tr("%1 rows read").arg(work::groupedCount(rows)));
         job.check();
     });
     job.gui([&] { spreadsheet.setWorkbook(loaded.workbook()); });
@@ -77,7 +77,7 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
         job.gui(showBottomPanel);
         rethrowWithPrefix(kImportErrorPrefix);
     }
-    job.stage(QObject::tr("Se reincarca lista"));
+    job.stage(QObject::tr("Reloading the list"));
     list.refresh(job, connection);
     job.afterSuccess(
         [dialogParent] { ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage)); });
@@ -85,19 +85,19 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
 
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
                                 pg::Connection& conKiv, const platform::RegionalSettings& settings) {
-    job.stage(QObject::tr("Se pregateste raportul"),
-              QObject::tr("%1 randuri").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
+    job.stage(QObject::tr("Preparing the report"),
+              QObject::tr("%1 rows").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
     std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
     job.check();
     const std::size_t rows = sheet::sheetRowCount(spreadsheet);
     const QString amount =
-        QObject::tr("%1 randuri, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
-    job.stage(QObject::tr("Se trimite raportul la server"), amount);
+        QObject::tr("%1 rows, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
+    job.stage(QObject::tr("Sending the report to the server"), amount);
     work::callAndCommit(job, conKiv, [&] {
         pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
                             QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
         command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
-        command.execute([&] { job.stage(QObject::tr("Serverul preia raportul"), amount); });
+        command.execute([&] { job.stage(QObject::tr("The server is storing the report"), amount); });
     });
     return rows;
 }
@@ -124,14 +124,14 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
                           const QString& user, const std::function<void(const QString&)>& appendLogLine) {
     const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     try {
-        job.stage(QObject::tr("Serverul genereaza documentele"));
+        job.stage(QObject::tr("The server is generating the documents"));
         work::callAndCommit(job, connection, [&] {
             pg::Command command(connection, QStringLiteral("o_checkout_ins_kiv"),
                                 QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
             command.setParam(QStringLiteral("pEmitent"), user);
             command.execute();
         });
-        job.stage(QObject::tr("Se reincarca lista"));
+        job.stage(QObject::tr("Reloading the list"));
         list.refresh(job, connection);
         log(QString::fromUtf8(kGenerationEndLine));
     } catch (const work::Cancelled&) {

@@ -456,7 +456,7 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
                                                                                : Qt::CaseSensitive;
     if (QDir::fromNativeSeparators(target).compare(QDir::fromNativeSeparators(chosen), names) != 0 &&
         QFileInfo::exists(target) &&
-        !ui::askYesNo(parent, QObject::tr("Fisierul %1 exista deja. Il inlocuiti?")
+        !ui::askYesNo(parent, QObject::tr("The file %1 exists already. Replace it?")
                                   .arg(QDir::toNativeSeparators(target))))
         return {};
     return target;
@@ -464,9 +464,9 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
 
 void writeExport(work::Job& job, const ViewSnapshot& view, const QString& target,
                  const platform::RegionalSettings& settings) {
-    job.stage(QObject::tr("Se scrie fisierul Excel"));
+    job.stage(QObject::tr("Writing the Excel file"));
     writeGridWorkbook(view, target, settings, [&](std::size_t rows) {
-        job.amount(QObject::tr("%1 randuri scrise").arg(work::groupedCount(rows)));
+        job.amount(QObject::tr("%1 rows written").arg(work::groupedCount(rows)));
         job.check();
     });
     job.afterSuccess([target] { platform::shellOpen(target); });

@@ -234,7 +234,7 @@ TEST(PreviewLine, TheMenuEntryInRomanian) {
         Fixture f;
         ui::HeaderMenu menu(&f.grid, Fixture::Payment);
         EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("preview"))->text(),
-                  QString::fromUtf8("Rând de previzualizare"));
+                  QStringLiteral("Rand de previzualizare"));
     }
     ui::installTranslations(QLocale::c());
 }
