@@ -5,7 +5,7 @@
 //   --expect-error: the import must be refused (a report with a bad value); prints the message.
 // Connection: BRINDLO_BENCH_PGHOST (default 127.0.0.1), BRINDLO_BENCH_PGPORT, BRINDLO_BENCH_PGPASSWORD
 // (user kiv), BRINDLO_BENCH_PGDATABASE. Cell texts are made under Romanian regional settings.
-#include "checkout/CheckoutImport.h"
+#include "checkout/ImportCommands.h"
 #include "widgets/Dialogs.h"
 
 #include <QString>

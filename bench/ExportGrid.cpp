@@ -6,7 +6,7 @@
 //
 // Usage: [REPEAT=n] [GROUP=column] brindlo-bench-export-grid [ROWS] [FOLDER]
 //        (QT_QPA_PLATFORM=offscreen when there is no display)
-#include "checkout/TransactionExport.h"
+#include "checkout/TransactionWorkbook.h"
 #include "gridengine/GridView.h"
 #include "gridengine/ViewSnapshot.h"
 #include "pg/ColumnTable.h"

@@ -57,9 +57,9 @@ std::unique_ptr<ui::DataGrid> transactionGrid(const pg::ColumnTable& table,
     auto grid = std::make_unique<ui::DataGrid>();
     grid->setRegionalSettings(settings);
     if (footer)
-        checkout::setUpTransactionGrid(*grid);
+        grid->setDesign(checkout::transactionGridDesign());
     else
-        grid->setColumns(checkout::transactionGridColumns());
+        grid->setColumns(checkout::transactionGridDesign().columns);
     grid->setTable(&table);
     grid->resize(1280, 600);
     return grid;
@@ -77,7 +77,7 @@ void romanianOrder(const pg::ColumnTable& table, const platform::RegionalSetting
         return grid;
     };
     ui::GridView flat;
-    flat.setColumns(checkout::transactionGridColumns());
+    flat.setColumns(checkout::transactionGridDesign().columns);
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
     ui::GridModel source(flat);
@@ -339,29 +339,27 @@ int show(std::size_t rows, const char* picture) {
     auto* grid = new ui::DataGrid;
     grid->setGridStyleSheet([] {
         ui::TcxGridTableViewStyleSheet s;
-        auto style = [](QColor background, std::optional<QColor> text = {}, std::optional<QFont> font = {}) {
+        auto style = [](ui::StyleColor background, std::optional<ui::StyleColor> text = {},
+                        std::optional<ui::StyleFont> font = {}) {
             return ui::TcxStyle{{}, background, text, font};
         };
-        QFont regular(QStringLiteral("MS Sans Serif"));
-        regular.setPointSize(8);
-        regular.setStyleHint(QFont::SansSerif);
-        QFont bold = regular;
-        bold.setBold(true);
-        s.background = style(QColor(255, 251, 240));
-        s.content = style(QColor(217, 234, 247), Qt::black, regular);
-        s.contentEven = style(QColor(217, 234, 247), Qt::black);
-        s.contentOdd = style(QColor(234, 243, 251), Qt::black);
-        s.filterBox = style(QColor(255, 255, 225), Qt::black);
-        s.group = style(QColor(241, 239, 226));
-        s.groupByBox = style(QColor(254, 213, 71), Qt::black);
-        s.header = style(QColor(49, 106, 197), Qt::white, bold);
-        s.inactive = style(QColor(164, 196, 235));
-        s.indicator = style(QColor(164, 196, 235));
-        s.selection = style(QColor(49, 106, 197), Qt::white);
-        s.footer = style(QColor(255, 255, 225), QColor(0, 0, 128), bold);
+        const ui::StyleFont regular{QStringLiteral("MS Sans Serif"), 8, false};
+        const ui::StyleFont bold{QStringLiteral("MS Sans Serif"), 8, true};
+        s.background = style(ui::StyleColor{255, 251, 240});
+        s.content = style(ui::StyleColor{217, 234, 247}, ui::StyleColor{0, 0, 0}, regular);
+        s.contentEven = style(ui::StyleColor{217, 234, 247}, ui::StyleColor{0, 0, 0});
+        s.contentOdd = style(ui::StyleColor{234, 243, 251}, ui::StyleColor{0, 0, 0});
+        s.filterBox = style(ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 0});
+        s.group = style(ui::StyleColor{241, 239, 226});
+        s.groupByBox = style(ui::StyleColor{254, 213, 71}, ui::StyleColor{0, 0, 0});
+        s.header = style(ui::StyleColor{49, 106, 197}, ui::StyleColor{255, 255, 255}, bold);
+        s.inactive = style(ui::StyleColor{164, 196, 235});
+        s.indicator = style(ui::StyleColor{164, 196, 235});
+        s.selection = style(ui::StyleColor{49, 106, 197}, ui::StyleColor{255, 255, 255});
+        s.footer = style(ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 128}, bold);
         return s;
     }());
-    checkout::setUpTransactionGrid(*grid);
+    grid->setDesign(checkout::transactionGridDesign());
     grid->setTable(&table);
     grid->setFilterText(kPaymentId, QStringLiteral("K7"));
     grid->setGrouping({kActionType, 3});
@@ -415,7 +413,7 @@ int main(int argc, char** argv) {
     ui::DataGrid& grid = *shownGrid;
 
     ui::GridView flat;
-    flat.setColumns(checkout::transactionGridColumns());
+    flat.setColumns(checkout::transactionGridDesign().columns);
     flat.setRegionalSettings(settings);
     flat.setTable(&table);
     ui::GridModel source(flat);
@@ -429,7 +427,7 @@ int main(int argc, char** argv) {
     // The view alone, without the widget and its item model, for the first keystroke.
     {
         ui::GridView bare;
-        bare.setColumns(checkout::transactionGridColumns());
+        bare.setColumns(checkout::transactionGridDesign().columns);
         bare.setRegionalSettings(settings);
         bare.setTable(&table);
         const double k = millis([&] { bare.setFilterText(kPaymentId, QStringLiteral("k")); });

@@ -43,7 +43,7 @@ constexpr int kRequested = 0, kActionType = 2, kPaymentId = 4, kUdf2 = 7, kNrBil
 std::unique_ptr<ui::DataGrid> makeGrid(const pg::ColumnTable& table) {
     auto grid = std::make_unique<ui::DataGrid>();
     grid->setRegionalSettings(platform::regionalSettingsForLocale("ro_RO"));
-    grid->setColumns(checkout::transactionGridColumns());
+    grid->setColumns(checkout::transactionGridDesign().columns);
     grid->setTable(&table);
     grid->resize(1280, 600);
     grid->show();

@@ -14,7 +14,7 @@
 // Prints per command "NAME  longest pause P ms  command T s", the worker-thread line first.
 #include "airline/AirlineInvoiceImport.h"
 #include "airline/u_fCheckoutGenFactFi_Ca.h"
-#include "checkout/CheckoutImport.h"
+#include "checkout/ImportCommands.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
 #include "platform/ShellOpen.h"

@@ -4,8 +4,7 @@
 #include "pg/Error.h"
 #include "pg/Query.h"
 #include "sheetimport/SheetImport.h"
-#include "widgets/Dialogs.h"
-#include "widgets/WaitCursor.h"
+#include "work/ErrorMessage.h"
 #include "work/ServerCall.h"
 
 #include <QObject>
@@ -14,17 +13,13 @@
 
 namespace brindlo::checkout {
 
-namespace {
-
 void requireOpenList(const TransactionList& list) {
     if (!list.isOpen())
         throw std::runtime_error(kPressSearchMessage);
 }
 
-} // namespace
-
 void rethrowWithPrefix(const char* prefix) {
-    const QString text = QString::fromUtf8(prefix) + ui::messageOf(std::current_exception());
+    const QString text = QString::fromUtf8(prefix) + work::messageOf(std::current_exception());
     try {
         throw;
     } catch (const work::OutcomeUnknown&) {
@@ -36,30 +31,10 @@ void rethrowWithPrefix(const char* prefix) {
     }
 }
 
-std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogParent) {
-    requireOpenList(list);
-    return sheet::chooseWorkbookFile([dialogParent]() -> std::optional<std::string> {
-        const QString chosen = ui::chooseOpenFileName(dialogParent);
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen.toStdString();
-    });
-}
-
-void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
-                          sheet::SpreadsheetContent& spreadsheet,
-                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
-                          const platform::RegionalSettings& settings) {
-    const std::string path = chooseCheckoutReport(list, dialogParent);
-    const ui::WaitCursor wait;
-    work::runHere([&](work::Job& job) {
-        importCheckoutReport(job, conKiv, path, list, spreadsheet, showBottomPanel, dialogParent, settings);
-    });
-}
-
 void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
                           const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
-                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
+                          const std::function<void()>& showBottomPanel,
+                          const std::function<void()>& confirmImported,
                           const platform::RegionalSettings& settings) {
     job.gui([&] { spreadsheet.clear(); });
     job.stage(QObject::tr("Reading the file"));
@@ -79,8 +54,8 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
     }
     job.stage(QObject::tr("Reloading the list"));
     list.refresh(job, connection);
-    job.afterSuccess(
-        [dialogParent] { ui::showInformation(dialogParent, QString::fromUtf8(kReportImportedMessage)); });
+    if (confirmImported)
+        job.afterSuccess(confirmImported);
 }
 
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
@@ -105,13 +80,6 @@ std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent&
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel) {
     hideBottomPanel();
     spreadsheet.clear();
-}
-
-void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, const QString& user,
-                          const std::function<void(const QString&)>& appendLogLine) {
-    startKivGeneration(list, appendLogLine);
-    const ui::WaitCursor wait;
-    work::runHere([&](work::Job& job) { generateKivDocuments(job, conKiv, list, user, appendLogLine); });
 }
 
 void startKivGeneration(const TransactionList& list,

@@ -1,9 +1,8 @@
 #pragma once
-// The work behind two commands of the Checkout transaction window, free of widgets so that tests run
-// it against the real database: importing a Checkout report workbook into log_checkout, and having the
-// database generate the KIV documents of the imported transactions. Each command comes whole (run on
-// the calling thread, as the tests and the command line do) and in parts: a short one for the GUI thread
-// and the long one that the window runs on a worker thread (work::CommandRunner).
+// The work behind two commands of the Checkout transaction window, free of widgets so that the command
+// line and the tests run it against the real database: importing a Checkout report workbook into
+// log_checkout, and having the database generate the KIV documents of the imported transactions. The
+// window's dialogs around them are in ImportCommands.h.
 #include "pg/Connection.h"
 #include "platform/RegionalSettings.h"
 #include "sheetimport/SpreadsheetContent.h"
@@ -11,8 +10,6 @@
 
 #include <QString>
 #include <functional>
-
-class QWidget;
 
 namespace brindlo::checkout {
 
@@ -36,31 +33,24 @@ struct TransactionList {
 inline constexpr const char* kCancelledNothingStoredMessage =
     "Comanda a fost anulata. Nu s-a salvat nimic in baza de date.";
 
-// "Preluare fisier Excel cu tranzactii". In order:
-// 1. the list must be open, else "Apasati butonul \"Cauta\"" (no dialog);
-// 2. the file-open dialog (through ui::chooseOpenFileName over dialogParent) and the extension check;
-// 3. the workbook is loaded into `spreadsheet` (emptied first; left empty when the load fails);
-// 4. guarded: the header check of columns B to L and the JSON row array, handed to
-//    o_checkout_log_ins on conKiv as one statement; on any failure here `showBottomPanel` is called
-//    and the error is raised again as "Err - " followed by its message;
-// 5. the list is refreshed (an error here keeps its own message);
-// 6. the information box "Fisierul Excel a fost preluat.".
-// Errors are raised as std::exception with the message to show. Runs on the calling thread.
-void importCheckoutReport(pg::Connection& conKiv, const TransactionList& list,
-                          sheet::SpreadsheetContent& spreadsheet,
-                          const std::function<void()>& showBottomPanel, QWidget* dialogParent = nullptr,
-                          const platform::RegionalSettings& settings = platform::systemRegionalSettings());
+// Raises "Apasati butonul \"Cauta\"" unless the list is open: the commands' precondition.
+void requireOpenList(const TransactionList& list);
 
-// The same in two parts, for the window that runs the long part on a worker thread. Steps 1 and 2, on
-// the GUI thread: returns the chosen path.
-std::string chooseCheckoutReport(const TransactionList& list, QWidget* dialogParent);
-// Steps 3 to 6 as a command (the worker's part): `connection` is the command's own; the spreadsheet, the
-// panel and the list are changed through job.gui, the confirmation shown after the command ended. The
-// reading stops on cancel; a cancel before the commit stores nothing (work::Cancelled is raised, the
+// "Preluare fisier Excel cu tranzactii" once the file is chosen (see ImportCommands.h for the window's
+// part), as a command (the worker's part): `connection` is the command's own;
+// 1. the workbook at `path` is loaded into `spreadsheet` (emptied first; left empty when the load
+//    fails); the spreadsheet, the panel and the list are changed through job.gui;
+// 2. guarded: the header check of columns B to L and the JSON row array, handed to o_checkout_log_ins
+//    as one statement; on any failure here `showBottomPanel` is called and the error is raised again as
+//    "Err - " followed by its message;
+// 3. the list is refreshed (an error here keeps its own message);
+// 4. `confirmImported` (the window's "Fisierul Excel a fost preluat." box) runs after the command ended.
+// The reading stops on cancel; a cancel before the commit stores nothing (work::Cancelled is raised, the
 // panel is left as it was).
 void importCheckoutReport(work::Job& job, pg::Connection& connection, const std::string& path,
                           const TransactionList& list, sheet::SpreadsheetContent& spreadsheet,
-                          const std::function<void()>& showBottomPanel, QWidget* dialogParent,
+                          const std::function<void()>& showBottomPanel,
+                          const std::function<void()>& confirmImported,
                           const platform::RegionalSettings& settings);
 
 // The guarded work of the import (step 4), also what the command line runs: the header check of columns B
@@ -78,19 +68,14 @@ std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent&
 // "Inchide" of the bottom panel: hides it and empties the spreadsheet.
 void closeReportPanel(sheet::SpreadsheetContent& spreadsheet, const std::function<void()>& hideBottomPanel);
 
-// "Genereaza documente KIV". The list must be open, else "Apasati butonul \"Cauta\"" with nothing
-// logged. Appends "Incepe generarea de documente ...", runs o_checkout_ins_kiv(pemitent = user) on
-// conKiv, refreshes the list and appends "Sfarsit generare.". Any error in the call or the refresh
-// appends "EROARE - " + its message and is raised again with that text. The log is never cleared.
-// Runs on the calling thread.
-void generateKivDocuments(pg::Connection& conKiv, const TransactionList& list, const QString& user,
-                          const std::function<void(const QString&)>& appendLogLine);
-
-// The same in two parts. On the GUI thread: the precondition and the first log line.
+// "Genereaza documente KIV", in two parts. The list must be open, else "Apasati butonul \"Cauta\""
+// with nothing logged. On the GUI thread: the precondition and the first log line
+// "Incepe generarea de documente ...".
 void startKivGeneration(const TransactionList& list,
                         const std::function<void(const QString&)>& appendLogLine);
-// The rest as a command: the call (committed only when not cancelled), the refresh and the last log line
-// (through job.gui). A cancel before the commit appends the cancel message, stores nothing and raises
+// The rest as a command: o_checkout_ins_kiv(pemitent = user) (committed only when not cancelled), the
+// refresh and the last log line "Sfarsit generare." (through job.gui). Any error in the call or the
+// refresh appends "EROARE - " + its message and is raised again with that text; the log is never cleared. A cancel before the commit appends the cancel message, stores nothing and raises
 // work::Cancelled.
 void generateKivDocuments(work::Job& job, pg::Connection& connection, const TransactionList& list,
                           const QString& user, const std::function<void(const QString&)>& appendLogLine);

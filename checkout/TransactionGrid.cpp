@@ -1,9 +1,8 @@
 #include "checkout/TransactionGrid.h"
 
-#include "gridengine/GridView.h"
-#include "widgets/grid/DataGrid.h"
-
 namespace brindlo::checkout {
+
+namespace {
 
 QList<ui::GridColumn> transactionGridColumns() {
     using ui::DisplayFormat;
@@ -33,31 +32,11 @@ QList<ui::GridColumn> transactionGridColumns() {
             c("data_ins_log", 130, DisplayFormat::DateTime)};
 }
 
-namespace {
-const QString kAmountField = QStringLiteral("holding_currency_amount");
-const QString kCurrencyField = QStringLiteral("holding_currency");
 } // namespace
 
-void setUpTransactionGrid(ui::DataGrid& grid) {
-    grid.setColumns(transactionGridColumns());
-    grid.setFooterSums(kAmountField, kCurrencyField);
-}
-
-ui::ViewSnapshot transactionGridSnapshot(const pg::ColumnTable& table,
-                                         const platform::RegionalSettings& settings) {
-    ui::GridView view;
-    view.setRegionalSettings(settings);
-    view.setColumns(transactionGridColumns());
-    view.setTable(&table);
-    view.setTotals(kAmountField, kCurrencyField);
-    QList<int> columns, widths;
-    for (int c = 0; c < view.columnCount(); ++c) {
-        columns.append(c);
-        widths.append(view.columns()[c].width);
-    }
-    ui::ViewSnapshot snapshot = view.snapshot(columns, widths);
-    snapshot.footerShown = true;
-    return snapshot;
+ui::GridDesign transactionGridDesign() {
+    return {transactionGridColumns(), QStringLiteral("holding_currency_amount"),
+            QStringLiteral("holding_currency")};
 }
 
 } // namespace brindlo::checkout

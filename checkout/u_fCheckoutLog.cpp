@@ -1,5 +1,6 @@
 #include "checkout/u_fCheckoutLog.h"
 
+#include "checkout/ImportCommands.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/TransactionGrid.h"
 #include "gridengine/GridView.h"
@@ -216,7 +217,7 @@ void TfCheckoutLog::setUpLayout() {
 }
 
 void TfCheckoutLog::setUpGrids() {
-    brindlo::checkout::setUpTransactionGrid(*ui->cxGrid1);
+    ui->cxGrid1->setDesign(brindlo::checkout::transactionGridDesign());
     ui->cxGrid1->setGroupByBoxVisible(true);
     ui->cxGrid1->setTable(&m_data->dsLogCheckout().table());
     ui->cxGrid1->setRecordKey({QStringLiteral("uuid_log")});
@@ -374,7 +375,8 @@ void TfCheckoutLog::ButtonPreluareFisierExcelClick() {
             [this, list, path](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
                 brindlo::checkout::importCheckoutReport(
                     job, connection, path, list, ui->dxSpreadSheet1->content(),
-                    [this] { ui->Panel2->show(); }, this, brindlo::platform::systemRegionalSettings());
+                    [this] { ui->Panel2->show(); }, brindlo::checkout::importedConfirmation(this),
+                    brindlo::platform::systemRegionalSettings());
             },
             brindlo::checkout::kCancelledNothingStoredMessage);
     });

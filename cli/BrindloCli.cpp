@@ -15,11 +15,10 @@
 #include "work/Cancellation.h"
 #include "work/ServerCall.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 
 using namespace brindlo::cli;
@@ -98,21 +97,15 @@ int main(int argc, char** argv) {
     for (const Command& c : commands)
         if (c.name == name)
             command = &c;
-    // The database commands use Qt's core (settings, text); the export builds its grid as the window
-    // does, with no display (the command line shows no window).
+    // Qt's core only (settings, text, the grid's engine): the command line needs no display and no
+    // platform plugin.
     // Standard error carries the system's messages: Qt's own notes (a missing runtime folder and the
     // like) stay out of it.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     });
-    std::unique_ptr<QCoreApplication> app;
-    if (command && command->needsWidgets) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    QCoreApplication app(argc, argv);
     if (name == "--help" || name == "help") {
         std::fputs(overview(commands).c_str(), stdout);
         return kSuccess;

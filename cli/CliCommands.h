@@ -14,8 +14,7 @@ struct Command {
     std::string_view summary;  // one line for the command list
     std::string_view help;     // what --help adds after the usage line
     std::vector<OptionSpec> options;
-    bool logsIn = false;       // takes the login options
-    bool needsWidgets = false; // runs widget code (offscreen): the export's grid
+    bool logsIn = false; // takes the login options
     int (*run)(const Arguments& args);
 };
 

@@ -104,7 +104,6 @@ std::vector<Command> sessionCommands() {
          "Every database command logs in the same way first.\n",
          {},
          true,
-         false,
          login},
     };
 }

@@ -85,7 +85,6 @@ std::vector<Command> sheetCommands() {
          "the system's regional settings and prints the JSON row array and one line feed.\n",
          {{"--table", true, "checkout|airline", "the column table to check the header against"}},
          false,
-         false,
          sheetToJson},
         {"cells",
          "FILE [--sheet NAME]",
@@ -93,7 +92,6 @@ std::vector<Command> sheetCommands() {
          "One line per cell of the active (or named) sheet whose cell text is not empty, in row then\n"
          "column order: the reference (B7), a tab, and the cell text as a JSON string.\n",
          {{"--sheet", true, "NAME", "the sheet to print instead of the active one"}},
-         false,
          false,
          listCells},
     };

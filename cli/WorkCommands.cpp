@@ -3,7 +3,7 @@
 #include "airline/AirlineInvoiceImport.h"
 #include "checkout/CheckoutImport.h"
 #include "checkout/CheckoutLogData.h"
-#include "checkout/TransactionExport.h"
+#include "checkout/TransactionWorkbook.h"
 #include "checkout/TransactionGrid.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
@@ -265,7 +265,7 @@ int exportList(const Arguments& args) {
     if (data.recordCount() == 0)
         throw std::runtime_error(checkout::kNothingToExportMessage);
     const platform::RegionalSettings& settings = platform::systemRegionalSettings();
-    const ui::ViewSnapshot view = checkout::transactionGridSnapshot(data.dsLogCheckout().table(), settings);
+    const ui::ViewSnapshot view = ui::designedSnapshot(checkout::transactionGridDesign(), data.dsLogCheckout().table(), settings);
     const QString target = checkout::exportTargetPath(chosen);
     progress("Se scrie " + target.toStdString() + " ...");
     runCancellable([&](work::Job& job) {
@@ -289,7 +289,6 @@ std::vector<Command> workCommands() {
          "were sent. A refused report stores nothing.\n",
          {},
          true,
-         false,
          importCheckout},
         {"import-airline",
          "[LOGIN] FILE.xlsx",
@@ -299,7 +298,6 @@ std::vector<Command> workCommands() {
          "rows were sent.\n",
          {},
          true,
-         false,
          importAirline},
         {"generate",
          "[LOGIN]",
@@ -308,7 +306,6 @@ std::vector<Command> workCommands() {
          "how many transactions have documents and how many have an error text.\n",
          {},
          true,
-         false,
          generate},
         {"list",
          "[LOGIN] --from YYYY-MM-DD [--format csv|json]",
@@ -317,7 +314,6 @@ std::vector<Command> workCommands() {
          "CSV with a header row (the default) or as a JSON array; dates and numbers in ISO and C notation.\n",
          {from, {"--format", true, "csv|json", "the output form (default csv)"}},
          true,
-         false,
          list},
         {"export",
          "[LOGIN] --from YYYY-MM-DD OUT.xlsx",
@@ -326,7 +322,6 @@ std::vector<Command> workCommands() {
          "from that date (no filter, no grouping), and prints the path written (the extension becomes\n"
          ".xlsx, as in the window).\n",
          {from},
-         true,
          true,
          exportList},
     };

@@ -232,32 +232,31 @@ brindlo::pg::ConnectionSettings conKivMobDesign() {
     return s;
 }
 
-TcxStyle style(const char* name, std::optional<QColor> color, std::optional<QColor> textColor = {},
-               std::optional<QFont> font = {}) {
+using brindlo::ui::StyleColor;
+using brindlo::ui::StyleFont;
+
+TcxStyle style(const char* name, std::optional<StyleColor> color, std::optional<StyleColor> textColor = {},
+               std::optional<StyleFont> font = {}) {
     return {QString::fromLatin1(name), color, textColor, font};
 }
 
-QFont msSansSerif8(bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setBold(bold);
-    font.setStyleHint(QFont::SansSerif); // where MS Sans Serif is missing, a sans serif stands in
-    return font;
+StyleFont msSansSerif8(bool bold) {
+    return {QStringLiteral("MS Sans Serif"), 8, bold};
 }
 
 TcxGridTableViewStyleSheet devExpressStyleSheet() {
-    const QColor black(0, 0, 0), white(255, 255, 255), navy(0, 0, 128);
-    const QColor lightYellow(255, 255, 225), gold(254, 213, 71), blue(49, 106, 197), lightBlue(164, 196, 235);
+    const StyleColor black{0, 0, 0}, white{255, 255, 255}, navy{0, 0, 128};
+    const StyleColor lightYellow{255, 255, 225}, gold{254, 213, 71}, blue{49, 106, 197}, lightBlue{164, 196, 235};
     TcxGridTableViewStyleSheet sheet;
     sheet.caption = QStringLiteral("DevExpress");
-    sheet.background = style("cxStyle1", QColor(255, 251, 240));
-    sheet.content = style("cxStyle2", QColor(217, 234, 247), black, msSansSerif8(false));
-    sheet.contentEven = style("cxStyle3", QColor(217, 234, 247), black);
-    sheet.contentOdd = style("cxStyle4", QColor(234, 243, 251), black);
+    sheet.background = style("cxStyle1", StyleColor{255, 251, 240});
+    sheet.content = style("cxStyle2", StyleColor{217, 234, 247}, black, msSansSerif8(false));
+    sheet.contentEven = style("cxStyle3", StyleColor{217, 234, 247}, black);
+    sheet.contentOdd = style("cxStyle4", StyleColor{234, 243, 251}, black);
     sheet.filterBox = style("cxStyle5", lightYellow, black);
     sheet.incSearch = style("cxStyle11", gold, black);
     sheet.footer = style("cxStyle6", lightYellow, navy, msSansSerif8(true));
-    sheet.group = style("cxStyle7", QColor(241, 239, 226));
+    sheet.group = style("cxStyle7", StyleColor{241, 239, 226});
     sheet.groupByBox = style("cxStyle8", gold, black);
     sheet.header = style("cxStyle9", blue, white, msSansSerif8(true));
     sheet.inactive = style("cxStyle10", lightBlue);

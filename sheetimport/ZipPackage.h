@@ -32,6 +32,7 @@ public:
     // Index of the entry named `partName` (see above), or nothing.
     std::optional<uint64_t> find(std::string_view partName) const;
     const std::string& nameOf(uint64_t index) const { return m_names.at(index); }
+    uint64_t entryCount() const { return m_names.size(); }
 
     // The whole inflated content of an entry. Throws ReadError when it is damaged or over budget, and
     // WorkbookTooLarge when it would not fit in the memory budget given to chargeWholePartsTo.

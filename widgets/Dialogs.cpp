@@ -29,16 +29,6 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-QString messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Eroare necunoscuta");
-    }
-}
-
 void showErrorBox(QWidget* parent, const QString& message) {
     const QString title = platform::applicationTitle();
     const QString text = errorBoxText(message);

@@ -1,6 +1,8 @@
 #pragma once
 // Every modal dialog, message box and file dialog of the program is reached through these functions,
 // so that tests can answer them in advance instead of blocking on a modal loop.
+#include "work/ErrorMessage.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -31,16 +33,13 @@ QString chooseOpenFileName(QWidget* parent);
 // Empty when cancelled.
 QString chooseSaveFileName(QWidget* parent, const QString& filter, const QString& proposedName);
 
-// The message of any exception, as UTF-8 text.
-QString messageOf(const std::exception_ptr& error);
-
 // Runs an event handler. An error that escapes it is shown in the standard error box instead of
 // propagating through the event loop; the window stays in the state the handler left.
 template <class Handler> void runHandler(QWidget* parent, Handler&& handler) {
     try {
         handler();
     } catch (...) {
-        showErrorBox(parent, messageOf(std::current_exception()));
+        showErrorBox(parent, work::messageOf(std::current_exception()));
     }
 }
 

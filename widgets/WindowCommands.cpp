@@ -2,6 +2,7 @@
 
 #include "widgets/Dialogs.h"
 #include "widgets/ProgressDialog.h"
+#include "work/ErrorMessage.h"
 
 #include <QWidget>
 
@@ -58,7 +59,7 @@ void WindowCommands::run(std::function<void(work::Job&)> body, QString cancelled
             showInformation(m_window, cancelledMessage);
             return;
         }
-        showErrorBox(m_window, messageOf(error));
+        showErrorBox(m_window, work::messageOf(error));
     });
 }
 

@@ -1,6 +1,6 @@
 // The report import and the document generation as the window runs them (inside ui::runHandler, with
 // the dialogs and boxes answered through the test seam), against a scratch company database.
-#include "checkout/CheckoutImport.h"
+#include "checkout/ImportCommands.h"
 #include "sheetimport/SheetImport.h"
 #include "tests/checkout/CheckoutTestData.h"
 #include "tests/checkout/CompanyDatabaseTest.h"

@@ -216,7 +216,7 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QList<QStringList> exported() {
         const QString file = path(QStringLiteral("export.xlsx"));
-        writeGridWorkbook(m_grid, file, kRomanian);
+        writeGridWorkbook(m_grid.snapshot(), file, kRomanian);
         return readBack(file);
     }
 
@@ -314,7 +314,7 @@ TEST_F(GridExport, AFolderNamedWithRomanianLettersIsWrittenAndReadBack) {
     const QString folder = path(QStringLiteral("Ionu\u021b/Documente"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString name = QStringLiteral("raport \u0219i pl\u0103\u021bi.xlsx");
-    writeGridWorkbook(m_grid, folder + u'/' + name, kRomanian);
+    writeGridWorkbook(m_grid.snapshot(), folder + u'/' + name, kRomanian);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{name});
     EXPECT_EQ(readBack(folder + u'/' + name), inView(plainSheet()));
 }
@@ -378,7 +378,7 @@ TEST_F(GridExport, TextsBeyondACellKeepTheirBeginning) {
 TEST_F(GridExport, FailedWriteLeavesNoFileAndTheOldOneIntact) {
     // A folder that does not exist: the error names the file and the system's reason.
     const QString missing = path(QStringLiteral("nu/exista.xlsx"));
-    EXPECT_EQ(test::messageOf([&] { writeGridWorkbook(m_grid, missing, kRomanian); }),
+    EXPECT_EQ(test::messageOf([&] { writeGridWorkbook(m_grid.snapshot(), missing, kRomanian); }),
               QStringLiteral("Cannot create the file \"%1\": %2")
                   .arg(QDir::toNativeSeparators(missing), missingFolderReason()));
 
@@ -410,7 +410,7 @@ TEST_F(GridExport, FailedWriteLeavesNoFileAndTheOldOneIntact) {
     rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &small);
-    const QString message = test::messageOf([&] { writeGridWorkbook(m_grid, target, kRomanian); });
+    const QString message = test::messageOf([&] { writeGridWorkbook(m_grid.snapshot(), target, kRomanian); });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     m_grid.setTable(&m_table);
@@ -554,7 +554,7 @@ TEST_F(ExportCommand, RealListFromTheDatabase) {
     test::insertTransaction(connection, QStringLiteral("pay_2"), QStringLiteral("'2026-01-06 23:59:59'"),
                             QStringLiteral("Refund"));
     CheckoutLogData data(connection);
-    m_grid.setColumns(transactionGridColumns());
+    m_grid.setColumns(transactionGridDesign().columns);
     m_grid.setTable(&data.dsLogCheckout().table());
 
     data.search(QDate::currentDate().addYears(1));
@@ -571,7 +571,7 @@ TEST_F(ExportCommand, RealListFromTheDatabase) {
     const QList<QStringList> rows = readBack(m_opened[0]);
     ASSERT_EQ(rows.size(), 3);
     QStringList captions;
-    for (const ui::GridColumn& column : transactionGridColumns())
+    for (const ui::GridColumn& column : transactionGridDesign().columns)
         captions << QStringLiteral("s:") + (column.caption.isEmpty() ? column.field : column.caption);
     EXPECT_EQ(rows[0], captions);
     EXPECT_EQ(rows[1].mid(0, 5),
@@ -588,7 +588,7 @@ TEST_F(ExportCommand, RealListFromTheDatabase) {
 // the column widths.
 TEST_F(GridExport, OpenpyxlReadsTheSameWorkbook) {
     const QString file = path(QStringLiteral("export.xlsx"));
-    writeGridWorkbook(m_grid, file, kRomanian);
+    writeGridWorkbook(m_grid.snapshot(), file, kRomanian);
     const QStringList lines = readWithOpenpyxl(file);
     if (lines.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";

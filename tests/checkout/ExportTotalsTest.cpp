@@ -1,6 +1,6 @@
 // The export of a grid with a footer: the totals under the rows and the sums on the group rows, as
 // typed numbers in the amount format, read back with openpyxl.
-#include "checkout/TransactionExport.h"
+#include "checkout/TransactionWorkbook.h"
 #include "checkout/TransactionGrid.h"
 
 #include "pg/ColumnTable.h"
@@ -55,7 +55,7 @@ protected:
     // The sheet's rows as openpyxl reads them (outline level, then the cells); empty without openpyxl.
     QStringList exported() {
         const QString file = m_dir.filePath(QStringLiteral("export.xlsx"));
-        checkout::writeGridWorkbook(m_grid, file, kRomanian);
+        checkout::writeGridWorkbook(m_grid.snapshot(), file, kRomanian);
         const QStringList lines = test::readWithOpenpyxl(file);
         return lines.mid(4); // after the frozen cell, the filter, the outline setting and the widths
     }
@@ -149,13 +149,13 @@ TEST_F(ExportTotals, GroupRowsCarryTheirSums) {
 
 TEST_F(ExportTotals, TransactionGridSumsTheHoldingAmountPerCurrency) {
     ui::DataGrid grid;
-    checkout::setUpTransactionGrid(grid);
+    grid.setDesign(checkout::transactionGridDesign());
     grid.setRegionalSettings(kRomanian);
     grid.setTable(&m_table);
     EXPECT_EQ(grid.footerText(),
               QStringLiteral("Records: 14    EUR 1.235,46 \u00b7 RON 79,50 \u00b7 (no currency) 3,00"));
     const QString file = m_dir.filePath(QStringLiteral("transactions.xlsx"));
-    checkout::writeGridWorkbook(grid, file, kRomanian);
+    checkout::writeGridWorkbook(grid.snapshot(), file, kRomanian);
     const QStringList lines = test::readWithOpenpyxl(file);
     if (lines.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
@@ -168,7 +168,7 @@ TEST_F(ExportTotals, TransactionGridSumsTheHoldingAmountPerCurrency) {
     // Grouped by action_type: a group of one currency has it under holding_currency (now E) and its
     // sum under holding_currency_amount (F).
     grid.setGrouping({2});
-    checkout::writeGridWorkbook(grid, file, kRomanian);
+    checkout::writeGridWorkbook(grid.snapshot(), file, kRomanian);
     QStringList refund;
     for (const QString& row : test::readWithOpenpyxl(file))
         if (row.startsWith(QStringLiteral("0\tstr:action_type : Refund")))

@@ -3,7 +3,7 @@
 // leaves no file, an export writes the grid as it was when it started whatever the user does to the
 // grid meanwhile, the buttons while a command runs, closing the window during a command, and a network
 // that dies during a server call.
-#include "checkout/CheckoutImport.h"
+#include "checkout/ImportCommands.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
 #include "gridengine/ViewSnapshot.h"
@@ -125,7 +125,7 @@ TEST_F(LongCommands, ACancelWhileReadingStopsTheReadingAndStoresNothing) {
                                [&](work::Job& j) {
                                    checkout::importCheckoutReport(
                                        j, *con, report.toStdString(), list, spreadsheet,
-                                       [&] { panelShown = true; }, nullptr,
+                                       [&] { panelShown = true; }, checkout::importedConfirmation(nullptr),
                                        platform::regionalSettingsForLocale("ro_RO"));
                                }),
                  work::Cancelled);

@@ -17,6 +17,7 @@
 #include "tests/support/WaitUntil.h"
 #include "widgets/Dialogs.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/ErrorMessage.h"
 #include "work/CommandRunner.h"
 #include "work/ServerCall.h"
 
@@ -309,7 +310,7 @@ TEST_F(OverANetwork, AnImportBehindAVanishedOneWaitsForItsBoundThenStores) {
     locker.execute("rollback"); // the first import's function ends; its client never answers
     secondCall.join();
     firstCall.join();
-    ASSERT_FALSE(secondError) << ui::messageOf(secondError).toStdString();
+    ASSERT_FALSE(secondError) << work::messageOf(secondError).toStdString();
     EXPECT_EQ(secondRows, 20u);
     ASSERT_TRUE(firstError);
     EXPECT_THROW(std::rethrow_exception(firstError), pg::ConnectionError);

@@ -1,7 +1,14 @@
 // The database commands of brindlo-cli end to end, on a scratch company registered in the directory:
 // the demo workbooks imported, the documents generated, the list printed and exported, and refusals
 // that store nothing.
+#include "checkout/TransactionExport.h"
+#include "checkout/u_fCheckoutLog.h"
+#include "work/CommandRunner.h"
+#include "platform/RegionalSettings.h"
+#include "platform/ShellOpen.h"
 #include "sheetimport/WorkbookFile.h"
+#include "sheetimport/ZipPackage.h"
+#include "widgets/grid/DataGrid.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/session/SessionTestSupport.h"
@@ -10,7 +17,11 @@
 #include "work/ServerCall.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <fstream>
 #include <memory>
@@ -117,6 +128,52 @@ TEST_F(CliWork, ImportsGeneratesListsAndExports) {
               "where holding_currency_amount is not null");
     EXPECT_GT(currencies, 0);
     EXPECT_EQ(workbook->sheets[0].rowExtent(), 37u + 2u + static_cast<std::uint32_t>(currencies));
+}
+
+// The export of the command line, with Qt's core alone (no platform plugin can load), writes the very
+// workbook that the window writes for its grid as "Cauta" first shows it: every part of the package
+// byte for byte, but the document's creation time.
+TEST_F(CliWork, ExportsTheWorkbookTheWindowWritesForItsGrid) {
+    ASSERT_EQ(cli("import-checkout", {demoFile("checkout-report.xlsx")}).exitCode, 0);
+    ASSERT_EQ(cli("generate", {}).exitCode, 0);
+    std::vector<std::string> env = demoUser();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=none-here", "QT_PLUGIN_PATH=" + path("no-plugins")});
+    const CliRun exported = runWith(env, withLogin("export", {"--from", "2000-01-01", path("cli.xlsx")}));
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+
+    QStringList opened;
+    brindlo::platform::setShellOpenHandler([&](const QString& file) { opened << file; });
+    const auto restoreShell = qScopeGuard([] { brindlo::platform::setShellOpenHandler({}); });
+    TfCheckoutLog window(*db, nullptr);
+    window.setStartDate(QDate(2000, 1, 1));
+    window.show();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ButtonCauta")), Qt::LeftButton);
+    window.runner().waitForFinished();
+    ASSERT_EQ(window.cxGrid1()->viewRowCount(), 36);
+    const QString windowFile = QString::fromStdString(path("window.xlsx"));
+    brindlo::work::runHere([&](brindlo::work::Job& job) {
+        brindlo::checkout::writeExport(job, window.cxGrid1()->snapshot(), windowFile,
+                                       brindlo::platform::regionalSettingsForLocale("ro_RO"));
+    });
+    EXPECT_EQ(opened.size(), 1);
+
+    const auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll().toStdString();
+    };
+    const std::string cliBytes = bytesOf(QString::fromStdString(path("cli.xlsx")));
+    const std::string windowBytes = bytesOf(windowFile);
+    brindlo::sheet::ZipPackage cliPackage(cliBytes), windowPackage(windowBytes);
+    ASSERT_EQ(cliPackage.entryCount(), windowPackage.entryCount());
+    for (std::uint64_t i = 0; i < cliPackage.entryCount(); ++i) {
+        const std::string& name = cliPackage.nameOf(i);
+        const auto same = windowPackage.find(name);
+        ASSERT_TRUE(same) << name;
+        if (name == "docProps/core.xml")
+            continue; // the time it was created
+        EXPECT_EQ(cliPackage.read(i), windowPackage.read(*same)) << name;
+    }
 }
 
 TEST_F(CliWork, ImportsAirlineInvoices) {

@@ -239,7 +239,7 @@ TEST(IncrementalSearch, PaintsTheMatchedPartInTheSearchStyle) {
     GridFixture f;
     ui::TcxGridTableViewStyleSheet sheet;
     const QColor gold(254, 213, 71);
-    sheet.incSearch = {QStringLiteral("search"), gold, QColor(Qt::black), {}};
+    sheet.incSearch = {QStringLiteral("search"), ui::StyleColor{254, 213, 71}, ui::StyleColor{0, 0, 0}, {}};
     f.grid.setGridStyleSheet(sheet);
     QTest::keyClicks(f.rows(), QStringLiteral("bog"));
     ASSERT_EQ(f.grid.focusedRecord(), 4);

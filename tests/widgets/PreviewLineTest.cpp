@@ -127,7 +127,7 @@ TEST(PreviewLine, PaintsTheTextUnderTheRowInThePreviewStyleAcrossTheGrid) {
     Fixture f;
     ui::TcxGridTableViewStyleSheet sheet;
     const QColor band(255, 255, 225), navy(0, 0, 128);
-    sheet.preview = {QStringLiteral("preview"), band, navy, {}};
+    sheet.preview = {QStringLiteral("preview"), ui::StyleColor{255, 255, 225}, ui::StyleColor{0, 0, 128}, {}};
     f.grid.setGridStyleSheet(sheet);
     f.grid.setPreviewVisible(true);
     f.grid.setFocusedViewRow(1); // the preview of row 0 in its own colours

@@ -365,6 +365,12 @@ void DataGrid::setFooterSums(const QString& amountField, const QString& currency
     setFooterVisible(d->footerVisible);
 }
 
+void DataGrid::setDesign(const GridDesign& design) {
+    setColumns(design.columns);
+    if (design.hasFooter())
+        setFooterSums(design.amountField, design.currencyField);
+}
+
 bool DataGrid::hasFooter() const {
     return d->view.hasTotals();
 }

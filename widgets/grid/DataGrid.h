@@ -13,6 +13,7 @@
 #include "platform/RegionalSettings.h"
 #include "gridengine/DisplayText.h"
 #include "gridengine/FilterExpression.h"
+#include "gridengine/GridDesign.h"
 #include "gridengine/GridStyleSheet.h"
 #include "gridengine/GridTotals.h"
 #include "gridengine/GridTypes.h"
@@ -42,6 +43,8 @@ public:
     ~DataGrid() override;
 
     void setColumns(QList<GridColumn> columns); // design order
+    // The design's columns and, when it has one, its footer (see setFooterSums).
+    void setDesign(const GridDesign& design);
     QList<GridColumn> columns() const;
     void setGroupByBoxVisible(bool visible);
     bool isGroupByBoxVisible() const;

@@ -9,11 +9,23 @@ namespace brindlo::ui {
 
 namespace {
 
+QColor toColor(const std::optional<StyleColor>& color, const QColor& fallback) {
+    return color ? QColor(color->red, color->green, color->blue) : fallback;
+}
 QColor colorOf(const TcxStyle& style, const QColor& fallback) {
-    return style.color.value_or(fallback);
+    return toColor(style.color, fallback);
 }
 QColor textOf(const TcxStyle& style, const QColor& fallback) {
-    return style.textColor.value_or(fallback);
+    return toColor(style.textColor, fallback);
+}
+QFont fontOf(const TcxStyle& style, const QFont& fallback) {
+    if (!style.font)
+        return fallback;
+    QFont font(style.font->family);
+    font.setPointSize(style.font->pointSize);
+    font.setBold(style.font->bold);
+    font.setStyleHint(QFont::SansSerif); // where the family is missing, a sans serif stands in
+    return font;
 }
 
 } // namespace
@@ -41,16 +53,16 @@ void GridLook::apply(const TcxGridTableViewStyleSheet& s, const QFont& widgetFon
     // A filter cell that cannot be read stands out as the incremental search's match does.
     badFilter = colorOf(s.incSearch, plain.badFilter);
     badFilterText = textOf(s.incSearch, plain.badFilterText);
-    contentFont = s.content.font.value_or(widgetFont);
-    headerFont = s.header.font.value_or(contentFont);
+    contentFont = fontOf(s.content, widgetFont);
+    headerFont = fontOf(s.header, contentFont);
     footer = colorOf(s.footer, plain.footer);
     footerText = textOf(s.footer, plain.footerText);
-    footerFont = s.footer.font.value_or(contentFont);
+    footerFont = fontOf(s.footer, contentFont);
     incSearch = colorOf(s.incSearch, plain.incSearch);
     incSearchText = textOf(s.incSearch, plain.incSearchText);
     preview = colorOf(s.preview, plain.preview);
     previewText = textOf(s.preview, plain.previewText);
-    previewFont = s.preview.font.value_or(contentFont);
+    previewFont = fontOf(s.preview, contentFont);
 }
 
 bool isGroupRow(const QModelIndex& index) {
