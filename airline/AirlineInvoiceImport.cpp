@@ -17,20 +17,20 @@ void sendRows(work::Job& job, const sheet::SpreadsheetContent& content, pg::Conn
     const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     QString failure;
     try {
-        job.stage(QObject::tr("Se pregatesc facturile"));
+        job.stage(QObject::tr("Preparing the invoices"));
         std::string json = sheet::sheetRowsToJson(content, airlineInvoiceColumns(), settings);
         job.check();
         const QString amount =
-            QObject::tr("%1 randuri, %2")
+            QObject::tr("%1 rows, %2")
                 .arg(work::groupedCount(sheet::sheetRowCount(content)), work::megabytes(json.size()));
-        job.stage(QObject::tr("Se trimit facturile la server"), amount);
+        job.stage(QObject::tr("Sending the invoices to the server"), amount);
         work::callAndCommit(job, conKiv, [&] {
             pg::Command call(conKiv, QStringLiteral("o_checkout_ins_factfi_ca"),
                              QString::fromLatin1(kInsertInvoicesSql));
             call.setParam(QStringLiteral("pEmitent"), user);
             // The text goes to the server as the UTF-8 it was built in, without a copy in UTF-16.
             call.setParamUtf8(QStringLiteral("pJsonCheckoutFactFi"), std::move(json));
-            call.execute([&] { job.stage(QObject::tr("Serverul creeaza facturile"), amount); });
+            call.execute([&] { job.stage(QObject::tr("The server is creating the invoices"), amount); });
         });
         log(QString::fromLatin1(kImportedLine));
         return;
@@ -76,10 +76,10 @@ void sendInvoiceRows(const sheet::SpreadsheetContent& content, pg::Connection& c
 void importInvoiceWorkbook(work::Job& job, const std::string& path, sheet::SpreadsheetContent& content,
                            pg::Connection& conKiv, const QString& user,
                            const platform::RegionalSettings& settings, const AppendLogLine& appendLogLine) {
-    job.stage(QObject::tr("Se citeste fisierul"));
+    job.stage(QObject::tr("Reading the file"));
     sheet::SpreadsheetContent loaded;
     sheet::loadWorkbook(loaded, path, /*clearFirst=*/true, [&](std::uint64_t rows) {
-        job.amount(QObject::tr("%1 randuri citite").arg(work::groupedCount(rows)));
+        job.amount(QObject::tr("%1 rows read").arg(work::groupedCount(rows)));
         job.check();
     });
     job.gui([&] { content.setWorkbook(loaded.workbook()); });

@@ -42,10 +42,10 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
                           const std::function<void(const QString&)>& confirmImported,
                           const platform::RegionalSettings& settings) {
     job.gui([&] { spreadsheet.clear(); });
-    job.stage(QObject::tr("Se citeste fisierul"));
+    job.stage(QObject::tr("Reading the file"));
     sheet::SpreadsheetContent loaded;
     sheet::loadWorkbook(loaded, path, /*clearFirst=*/true, [&](std::uint64_t rows) {
-        job.amount(QObject::tr("%1 randuri citite").arg(work::groupedCount(rows)));
+        job.amount(QObject::tr("%1 rows read").arg(work::groupedCount(rows)));
         job.check();
     });
     job.gui([&] { spreadsheet.setWorkbook(loaded.workbook()); });
@@ -60,7 +60,7 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
     // Stored: from here on nothing is reported as a failure of the import.
     QString confirmation = QString::fromUtf8(kReportImportedMessage);
     try {
-        job.stage(QObject::tr("Se reincarca lista"));
+        job.stage(QObject::tr("Reloading the list"));
         list.refresh(job, connection);
     } catch (...) {
         confirmation += u'\n' + storedNotRefreshedMessage(work::messageOf(std::current_exception()));
@@ -72,20 +72,20 @@ void importCheckoutReport(work::Job& job, pg::Connection& connection, const std:
 std::size_t storeCheckoutReport(work::Job& job, const sheet::SpreadsheetContent& spreadsheet,
                                 pg::Connection& conKiv, const platform::RegionalSettings& settings) {
     return diagnostics::runLogged(QStringLiteral("Import Checkout"), {}, [&](diagnostics::CommandLog& logged) {
-        job.stage(QObject::tr("Se pregateste raportul"),
-                  QObject::tr("%1 randuri").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
+        job.stage(QObject::tr("Preparing the report"),
+                  QObject::tr("%1 rows").arg(work::groupedCount(sheet::sheetRowCount(spreadsheet))));
         std::string json = sheet::sheetRowsToJson(spreadsheet, checkoutReportColumns(), settings);
         job.check();
         const std::size_t rows = sheet::sheetRowCount(spreadsheet);
         const QString amount =
-            QObject::tr("%1 randuri, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
+            QObject::tr("%1 rows, %2").arg(work::groupedCount(rows), work::megabytes(json.size()));
         logged.result(QStringLiteral("%1 randuri trimise (%2 octeti JSON)").arg(rows).arg(json.size()));
-        job.stage(QObject::tr("Se trimite raportul la server"), amount);
+        job.stage(QObject::tr("Sending the report to the server"), amount);
         work::callAndCommit(job, conKiv, [&] {
             pg::Command command(conKiv, QStringLiteral("o_checkout_log_ins"),
                                 QStringLiteral("SELECT * FROM o_checkout_log_ins(:pjsoncheckout)"));
             command.setParamUtf8(QStringLiteral("pJsonCheckout"), std::move(json));
-            command.execute([&] { job.stage(QObject::tr("Serverul preia raportul"), amount); });
+            command.execute([&] { job.stage(QObject::tr("The server is storing the report"), amount); });
         });
         return rows;
     });
@@ -107,7 +107,7 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
     diagnostics::CommandLog logged(QStringLiteral("Generare documente KIV"), QStringLiteral("utilizator %1").arg(user));
     const auto log = [&](const QString& line) { job.gui([&] { appendLogLine(line); }); };
     try {
-        job.stage(QObject::tr("Serverul genereaza documentele"));
+        job.stage(QObject::tr("The server is generating the documents"));
         work::callAndCommit(job, connection, [&] {
             pg::Command command(connection, QStringLiteral("o_checkout_ins_kiv"),
                                 QStringLiteral("SELECT * FROM o_checkout_ins_kiv(:pemitent)"));
@@ -116,7 +116,7 @@ void generateKivDocuments(work::Job& job, pg::Connection& connection, const Tran
         });
         // Committed: the documents are stored, whatever becomes of the refresh.
         try {
-            job.stage(QObject::tr("Se reincarca lista"));
+            job.stage(QObject::tr("Reloading the list"));
             list.refresh(job, connection);
         } catch (...) {
             log(storedNotRefreshedMessage(work::messageOf(std::current_exception())));

@@ -31,16 +31,16 @@ QString chooseExportTarget(QWidget* parent, int recordCount, const platform::Reg
         QFileInfo::exists(target) &&
         !ui::askYesNo(
             parent,
-            QObject::tr("Fisierul %1 exista deja. Il inlocuiti?").arg(QDir::toNativeSeparators(target))))
+            QObject::tr("The file %1 exists already. Replace it?").arg(QDir::toNativeSeparators(target))))
         return {};
     return target;
 }
 
 void writeExport(work::Job& job, const ViewSnapshot& view, const QString& target,
                  const platform::RegionalSettings& settings) {
-    job.stage(QObject::tr("Se scrie fisierul Excel"));
+    job.stage(QObject::tr("Writing the Excel file"));
     writeGridWorkbook(view, target, settings, [&](std::size_t rows) {
-        job.amount(QObject::tr("%1 randuri scrise").arg(work::groupedCount(rows)));
+        job.amount(QObject::tr("%1 rows written").arg(work::groupedCount(rows)));
         job.check();
     });
     job.afterSuccess([target] { platform::shellOpen(target); });

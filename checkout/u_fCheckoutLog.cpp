@@ -325,16 +325,16 @@ void TfCheckoutLog::ButtonCautaClick() {
     const std::optional<QString> previous = m_data->beginSearch(startDate());
     runCommand(
         [this](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
-            job.stage(tr("Se cauta tranzactiile"));
+            job.stage(tr("Looking up the transactions"));
             brindlo::pg::Query::Fetched rows;
             brindlo::work::cancellableRead(job, connection, [&] {
                 rows = m_data->fetchList(connection, [&](std::size_t count) {
-                    job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
+                    job.amount(tr("%1 rows received").arg(brindlo::work::groupedCount(count)));
                     job.check();
                 });
             });
-            job.stage(tr("Se afiseaza lista"),
-                      tr("%1 randuri").arg(brindlo::work::groupedCount(rows.table.rowCount())));
+            job.stage(tr("Showing the list"),
+                      tr("%1 rows").arg(brindlo::work::groupedCount(rows.table.rowCount())));
             // The former rows are freed here, not on the GUI thread.
             installFetchedList(job, rows, [&] { m_data->finishSearch(rows); });
         },
@@ -345,7 +345,7 @@ brindlo::checkout::TransactionList TfCheckoutLog::transactionList() {
     return {[this] { return m_data->isListOpen(); },
             [this](brindlo::work::Job& job, brindlo::pg::Connection& connection) {
                 brindlo::pg::Query::Fetched rows = m_data->fetchList(connection, [&](std::size_t count) {
-                    job.amount(tr("%1 randuri primite").arg(brindlo::work::groupedCount(count)));
+                    job.amount(tr("%1 rows received").arg(brindlo::work::groupedCount(count)));
                 });
                 installFetchedList(job, rows, [&] { m_data->installList(rows); });
             }};

@@ -11,11 +11,11 @@
     </message>
     <message>
         <source>Save</source>
-        <translation>Salvează</translation>
+        <translation>Salveaza</translation>
     </message>
     <message>
         <source>Save All</source>
-        <translation>Salvează tot</translation>
+        <translation>Salveaza tot</translation>
     </message>
     <message>
         <source>Open</source>
@@ -39,27 +39,27 @@
     </message>
     <message>
         <source>Abort</source>
-        <translation>Abandonează</translation>
+        <translation>Abandoneaza</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation>Reîncearcă</translation>
+        <translation>Reincearca</translation>
     </message>
     <message>
         <source>Ignore</source>
-        <translation>Ignoră</translation>
+        <translation>Ignora</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation>Închide</translation>
+        <translation>Inchide</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>Anulează</translation>
+        <translation>Anuleaza</translation>
     </message>
     <message>
         <source>Discard</source>
-        <translation>Renunță</translation>
+        <translation>Renunta</translation>
     </message>
     <message>
         <source>Help</source>
@@ -67,22 +67,22 @@
     </message>
     <message>
         <source>Apply</source>
-        <translation>Aplică</translation>
+        <translation>Aplica</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation>Resetează</translation>
+        <translation>Reseteaza</translation>
     </message>
     <message>
         <source>Restore Defaults</source>
-        <translation>Restabilește valorile implicite</translation>
+        <translation>Restabileste valorile implicite</translation>
     </message>
 </context>
 <context>
     <name>QMessageBox</name>
     <message>
         <source>Show Details...</source>
-        <translation>Arată detaliile...</translation>
+        <translation>Arata detaliile...</translation>
     </message>
     <message>
         <source>Hide Details...</source>
@@ -93,31 +93,31 @@
     <name>QFileDialog</name>
     <message>
         <source>Look in:</source>
-        <translation>Caută în:</translation>
+        <translation>Cauta in:</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation>Înapoi</translation>
+        <translation>Inapoi</translation>
     </message>
     <message>
         <source>Go back</source>
-        <translation>Mergi înapoi</translation>
+        <translation>Mergi inapoi</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation>Înainte</translation>
+        <translation>Inainte</translation>
     </message>
     <message>
         <source>Go forward</source>
-        <translation>Mergi înainte</translation>
+        <translation>Mergi inainte</translation>
     </message>
     <message>
         <source>Parent Directory</source>
-        <translation>Dosarul părinte</translation>
+        <translation>Dosarul parinte</translation>
     </message>
     <message>
         <source>Go to the parent directory</source>
-        <translation>Mergi la dosarul părinte</translation>
+        <translation>Mergi la dosarul parinte</translation>
     </message>
     <message>
         <source>Create New Folder</source>
@@ -125,15 +125,15 @@
     </message>
     <message>
         <source>Create a New Folder</source>
-        <translation>Creează un dosar nou</translation>
+        <translation>Creeaza un dosar nou</translation>
     </message>
     <message>
         <source>List View</source>
-        <translation>Listă</translation>
+        <translation>Lista</translation>
     </message>
     <message>
         <source>Change to list view mode</source>
-        <translation>Afișează ca listă</translation>
+        <translation>Afiseaza ca lista</translation>
     </message>
     <message>
         <source>Detail View</source>
@@ -141,23 +141,23 @@
     </message>
     <message>
         <source>Change to detail view mode</source>
-        <translation>Afișează cu detalii</translation>
+        <translation>Afiseaza cu detalii</translation>
     </message>
     <message>
         <source>Sidebar</source>
-        <translation>Bară laterală</translation>
+        <translation>Bara laterala</translation>
     </message>
     <message>
         <source>List of places and bookmarks</source>
-        <translation>Locuri și semne de carte</translation>
+        <translation>Locuri si semne de carte</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation>Fișiere</translation>
+        <translation>Fisiere</translation>
     </message>
     <message>
         <source>Files of type:</source>
-        <translation>Fișiere de tipul:</translation>
+        <translation>Fisiere de tipul:</translation>
     </message>
     <message>
         <source>Open</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>File &amp;name:</source>
-        <translation>&amp;Nume fișier:</translation>
+        <translation>&amp;Nume fisier:</translation>
     </message>
     <message>
         <source>&amp;Open</source>
@@ -173,27 +173,27 @@
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation>&amp;Salvează</translation>
+        <translation>&amp;Salveaza</translation>
     </message>
     <message>
         <source>Save As</source>
-        <translation>Salvează ca</translation>
+        <translation>Salveaza ca</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation>Toate fișierele (*)</translation>
+        <translation>Toate fisierele (*)</translation>
     </message>
     <message>
         <source>&amp;Rename</source>
-        <translation>&amp;Redenumește</translation>
+        <translation>&amp;Redenumeste</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation>Ș&amp;terge</translation>
+        <translation>S&amp;terge</translation>
     </message>
     <message>
         <source>Show &amp;hidden files</source>
-        <translation>Arată fișierele &amp;ascunse</translation>
+        <translation>Arata fisierele &amp;ascunse</translation>
     </message>
     <message>
         <source>&amp;New Folder</source>
@@ -221,7 +221,7 @@
     </message>
     <message>
         <source>Date Modified</source>
-        <translation>Data modificării</translation>
+        <translation>Data modificarii</translation>
     </message>
 </context>
 <context>
@@ -240,73 +240,73 @@
     <name>QLineEdit</name>
     <message>
         <source>&amp;Undo</source>
-        <translation>&amp;Anulează</translation>
+        <translation>&amp;Anuleaza</translation>
     </message>
     <message>
         <source>&amp;Redo</source>
-        <translation>&amp;Refă</translation>
+        <translation>&amp;Refa</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation>&amp;Decupează</translation>
+        <translation>&amp;Decupeaza</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation>&amp;Copiază</translation>
+        <translation>&amp;Copiaza</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation>&amp;Lipește</translation>
+        <translation>&amp;Lipeste</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation>Șterge</translation>
+        <translation>Sterge</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation>Selectează tot</translation>
+        <translation>Selecteaza tot</translation>
     </message>
 </context>
 <context>
     <name>QWidgetTextControl</name>
     <message>
         <source>&amp;Undo</source>
-        <translation>&amp;Anulează</translation>
+        <translation>&amp;Anuleaza</translation>
     </message>
     <message>
         <source>&amp;Redo</source>
-        <translation>&amp;Refă</translation>
+        <translation>&amp;Refa</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation>&amp;Decupează</translation>
+        <translation>&amp;Decupeaza</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation>&amp;Copiază</translation>
+        <translation>&amp;Copiaza</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation>&amp;Lipește</translation>
+        <translation>&amp;Lipeste</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation>Șterge</translation>
+        <translation>Sterge</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation>Selectează tot</translation>
+        <translation>Selecteaza tot</translation>
     </message>
 </context>
 <context>
     <name>QAbstractSpinBox</name>
     <message>
         <source>&amp;Select All</source>
-        <translation>&amp;Selectează tot</translation>
+        <translation>&amp;Selecteaza tot</translation>
     </message>
     <message>
         <source>&amp;Step up</source>
-        <translation>&amp;Crește</translation>
+        <translation>&amp;Creste</translation>
     </message>
     <message>
         <source>Step &amp;down</source>

@@ -31,7 +31,7 @@ ProgressDialog::ProgressDialog(QWidget* window, work::CommandRunner& runner)
     auto* bar = new QProgressBar(this);
     bar->setRange(0, 0); // the end is not known: a busy bar
     bar->setTextVisible(false);
-    m_cancel = new QPushButton(tr("Anuleaza"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("ButtonAnuleaza"));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::cancelClicked);
@@ -54,9 +54,9 @@ work::CommandRunner::ViewFactory ProgressDialog::factoryFor(QWidget* window, wor
 }
 
 void ProgressDialog::update(const work::ProgressSnapshot& snapshot) {
-    m_stage->setText(m_cancelRequested ? tr("Se anuleaza comanda ...") : snapshot.stage);
+    m_stage->setText(m_cancelRequested ? tr("Cancelling the command ...") : snapshot.stage);
     m_amount->setText(snapshot.amount);
-    m_elapsed->setText(tr("Timp scurs: %1").arg(work::elapsedText(snapshot.elapsed)));
+    m_elapsed->setText(tr("Elapsed time: %1").arg(work::elapsedText(snapshot.elapsed)));
     m_cancel->setEnabled(snapshot.cancellable);
 }
 

@@ -501,7 +501,7 @@ TEST_F(ExportCommand, AnExistingFileOfTheReplacedExtensionIsReplacedOnlyWhenTheU
     };
     writeOld();
     const QString question =
-        QStringLiteral("Fisierul %1 exista deja. Il inlocuiti?").arg(QDir::toNativeSeparators(existing));
+        QStringLiteral("The file %1 exists already. Replace it?").arg(QDir::toNativeSeparators(existing));
 
     m_answers.queueSaveFileName(path(QStringLiteral("raport.csv")));
     m_answers.queueAnswer(false);

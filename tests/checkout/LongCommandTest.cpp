@@ -130,7 +130,7 @@ TEST_F(LongCommands, ACancelWhileReadingStopsTheReadingAndStoresNothing) {
                                }),
                  work::Cancelled);
     // The reading stopped at its first look at the cancel, after the first few thousand rows.
-    EXPECT_EQ(job.progress().snapshot().amount, QStringLiteral("4.096 randuri citite"));
+    EXPECT_EQ(job.progress().snapshot().amount, QStringLiteral("4.096 rows read"));
     EXPECT_TRUE(spreadsheet.isEmpty());
     EXPECT_FALSE(panelShown);
     EXPECT_EQ(stored(), 3);
@@ -148,7 +148,7 @@ TEST_F(LongCommands, ACancelWhileTheServerWorksStoresNothingAndTheNextImportWork
         click("ButtonPreluareFisierExcel");
         EXPECT_EQ(commandButtonStates(), QStringList(4, QStringLiteral("off")));
         ASSERT_TRUE(waitUntil([&] { return serverWaitsOnTheLock("o_checkout_log_ins"); }));
-        EXPECT_EQ(window->runner().snapshot().stage, QStringLiteral("Serverul preia raportul"));
+        EXPECT_EQ(window->runner().snapshot().stage, QStringLiteral("The server is storing the report"));
         // The progress dialog is up, modal to the window; its "Anuleaza" cancels.
         ui::ProgressDialog* dialog = nullptr;
         ASSERT_TRUE(

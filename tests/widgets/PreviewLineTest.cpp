@@ -235,7 +235,7 @@ TEST(PreviewLine, TheMenuEntryInRomanian) {
         Fixture f;
         const auto menu = f.grid.headerMenu(Fixture::Payment);
         EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("preview"))->text(),
-                  QString::fromUtf8("Rând de previzualizare"));
+                  QStringLiteral("Rand de previzualizare"));
     }
     ui::installTranslations(QLocale::c());
 }

@@ -64,22 +64,30 @@ Texts textsShown() {
 TEST(Translations, RomanianUnderRoRoAndEnglishUnderC) {
     ASSERT_TRUE(ui::installTranslations(QLocale(QStringLiteral("ro_RO"))));
     const Texts ro = textsShown();
-    EXPECT_EQ(ro.record, QString::fromUtf8("Înregistrarea 1 din 2"));
-    EXPECT_EQ(ro.first, QString::fromUtf8("Prima înregistrare"));
-    EXPECT_EQ(ro.last, QString::fromUtf8("Ultima înregistrare"));
+    EXPECT_EQ(ro.record, QString::fromUtf8("Inregistrarea 1 din 2"));
+    EXPECT_EQ(ro.first, QString::fromUtf8("Prima inregistrare"));
+    EXPECT_EQ(ro.last, QString::fromUtf8("Ultima inregistrare"));
     EXPECT_EQ(ro.expandAll, QString::fromUtf8("Extinde tot"));
-    EXPECT_EQ(ro.collapseAll, QString::fromUtf8("Restrânge tot"));
-    EXPECT_EQ(ro.clearFilter, QString::fromUtf8("Șterge filtrul"));
-    EXPECT_EQ(ro.filterBox, QString::fromUtf8("Nume conține „a” și activ conține „d”"));
-    EXPECT_TRUE(ro.filterHint.startsWith(QString::fromUtf8("Scrieți aici"))) << ro.filterHint.toStdString();
-    EXPECT_EQ(ro.yes, QString::fromUtf8("Adevărat"));
+    EXPECT_EQ(ro.collapseAll, QString::fromUtf8("Restrange tot"));
+    EXPECT_EQ(ro.clearFilter, QString::fromUtf8("Sterge filtrul"));
+    EXPECT_EQ(ro.filterBox, QString::fromUtf8("Nume contine \"a\" si activ contine \"d\""));
+    EXPECT_TRUE(ro.filterHint.startsWith(QString::fromUtf8("Scrieti aici"))) << ro.filterHint.toStdString();
+    EXPECT_EQ(ro.yes, QString::fromUtf8("Adevarat"));
     EXPECT_EQ(ro.no, QString::fromUtf8("Fals"));
-    EXPECT_EQ(ro.sortAscending, QString::fromUtf8("Sortare crescătoare"));
-    EXPECT_EQ(ro.resetLayout, QString::fromUtf8("Aranjamentul inițial"));
+    EXPECT_EQ(ro.sortAscending, QString::fromUtf8("Sortare crescatoare"));
+    EXPECT_EQ(ro.resetLayout, QString::fromUtf8("Aranjamentul initial"));
     EXPECT_EQ(ro.ok, QStringLiteral("OK"));
-    EXPECT_EQ(ro.cancel, QString::fromUtf8("Anulează"));
+    EXPECT_EQ(ro.cancel, QString::fromUtf8("Anuleaza"));
     EXPECT_EQ(ro.open, QString::fromUtf8("Deschide"));
-    EXPECT_EQ(ro.save, QString::fromUtf8("Salvează"));
+    EXPECT_EQ(ro.save, QString::fromUtf8("Salveaza"));
+
+    // The long commands' progress and questions, which the program writes outside the grid.
+    EXPECT_EQ(QCoreApplication::translate("QObject", "%1 rows read").arg(QStringLiteral("4.096")),
+              QStringLiteral("4.096 randuri citite"));
+    EXPECT_EQ(QCoreApplication::translate("QObject", "The file %1 exists already. Replace it?"),
+              QStringLiteral("Fisierul %1 exista deja. Il inlocuiti?"));
+    EXPECT_EQ(QCoreApplication::translate("brindlo::ui::ProgressDialog", "Elapsed time: %1"),
+              QStringLiteral("Timp scurs: %1"));
 
     EXPECT_FALSE(ui::installTranslations(QLocale::c()));
     const Texts c = textsShown();
