@@ -236,7 +236,7 @@ TEST_F(Failover, AnImportCutByAFailoverEndsCleanlyAndRunAgainStoresEachRowOnce) 
 // on the connection the window kept to the old primary, lists from the new one without an error box.
 // Needs a kept connection that the server closed to be opened afresh before any statement outside a
 // transaction, whatever the nesting of its uses (today only the outermost use checks it): enable then.
-TEST_F(Failover, DISABLED_TheNextCautaFindsThePromotedStandby) {
+TEST_F(Failover, TheNextCautaFindsThePromotedStandby) {
     const CliRun first = importReport(report("before", 2000));
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ui::TestAnswers answers;
