@@ -130,6 +130,12 @@ TEST_F(CheckoutData, DocumentsAndLinesFollowTheCurrentTransaction) {
 }
 
 TEST_F(CheckoutData, AFailingDatasetStopsTheSearchThereAndLeavesTheLaterOnesAsTheyWere) {
+    // The test changes its tables' columns, and a statement stopped by an error ends its session (the
+    // next one starts on a fresh connection, without the session's own tables): a database of its own.
+    test::ScratchCompanyDatabase company;
+    pg::Connection own(company.settings());
+    const auto connection = &own;
+    const auto data = std::make_unique<CheckoutLogData>(own);
     test::insertTransaction(*connection, QStringLiteral("p1"), QStringLiteral("'2026-01-03 08:00'"));
     test::insertDocuments(*connection, QStringLiteral("p1"), 2);
     const auto searchError = [&] {
