@@ -44,6 +44,16 @@ void copyText(char* to, std::size_t size, const std::string& from) {
     to[n] = '\0';
 }
 
+// The decimal digits of `value`, last digit first (no allocation: a signal handler's); their count.
+int reversedDecimal(unsigned long long value, char (&digits)[24]) {
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return n;
+}
+
 // A report being written: a small buffer over a file (or a handle) written with the system's calls.
 class Out {
 public:
@@ -52,7 +62,9 @@ public:
 #else
     explicit Out(int fd) : m_fd(fd) {}
 #endif
-    ~Out() { flush(); }
+    ~Out() {
+        flush();
+    }
     Out(const Out&) = delete;
     Out& operator=(const Out&) = delete;
 
@@ -66,11 +78,7 @@ public:
     }
     Out& dec(unsigned long long value) {
         char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value);
+        const int n = reversedDecimal(value, digits);
         char text[24];
         for (int i = 0; i < n; ++i)
             text[i] = digits[n - 1 - i];
@@ -125,11 +133,7 @@ void reportPath(char* path, std::size_t size, unsigned long long pid, const char
     std::size_t at = std::strlen(name);
     auto append = [&](unsigned long long value) {
         char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value);
+        int n = reversedDecimal(value, digits);
         while (n > 0 && at + 1 < sizeof name)
             name[at++] = digits[--n];
         name[at] = '\0';
@@ -164,13 +168,20 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV, acces la memorie nepermis";
-    case SIGBUS: return "SIGBUS, eroare de magistrala";
-    case SIGILL: return "SIGILL, instructiune nepermisa";
-    case SIGFPE: return "SIGFPE, eroare aritmetica";
-    case SIGABRT: return "SIGABRT, oprire ceruta de program";
-    case SIGTRAP: return "SIGTRAP";
-    default: return "";
+    case SIGSEGV:
+        return "SIGSEGV, acces la memorie nepermis";
+    case SIGBUS:
+        return "SIGBUS, eroare de magistrala";
+    case SIGILL:
+        return "SIGILL, instructiune nepermisa";
+    case SIGFPE:
+        return "SIGFPE, eroare aritmetica";
+    case SIGABRT:
+        return "SIGABRT, oprire ceruta de program";
+    case SIGTRAP:
+        return "SIGTRAP";
+    default:
+        return "";
     }
 }
 
@@ -180,7 +191,8 @@ std::uintptr_t linkAddress(const void* base, std::uintptr_t pc) {
     const auto* header = static_cast<const Elf64_Ehdr*>(base);
     if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0)
         return pc - reinterpret_cast<std::uintptr_t>(base);
-    const auto* program = reinterpret_cast<const Elf64_Phdr*>(static_cast<const char*>(base) + header->e_phoff);
+    const auto* program =
+        reinterpret_cast<const Elf64_Phdr*>(static_cast<const char*>(base) + header->e_phoff);
     for (int i = 0; i < header->e_phnum; ++i)
         if (program[i].p_type == PT_LOAD) {
             const std::uintptr_t firstPage = program[i].p_vaddr & ~std::uintptr_t(0xfff);
@@ -194,8 +206,8 @@ void writeFrame(Out& out, int index, void* frame) {
     out.put("#").dec(unsigned(index)).put(" ");
     Dl_info info{};
     if (dladdr(frame, &info) && info.dli_fbase) {
-        const char* module = info.dli_fbase == g_exeBase || !info.dli_fname || !*info.dli_fname ? g_exePath
-                                                                                                 : info.dli_fname;
+        const char* module =
+            info.dli_fbase == g_exeBase || !info.dli_fname || !*info.dli_fname ? g_exePath : info.dli_fname;
         out.put(module).put("+").hex(pc - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
         out.put(" [").hex(linkAddress(info.dli_fbase, pc)).put("]");
         if (info.dli_sname)
@@ -222,7 +234,10 @@ void onSignal(int signal, siginfo_t* info, void* context) {
             out.put("Exceptie: ").put(g_cause).put("\n");
         char threadName[17] = {};
         ::prctl(PR_GET_NAME, threadName, 0, 0, 0);
-        out.put("Fir: ").dec(static_cast<unsigned long long>(::syscall(SYS_gettid))).put(" (").put(threadName);
+        out.put("Fir: ")
+            .dec(static_cast<unsigned long long>(::syscall(SYS_gettid)))
+            .put(" (")
+            .put(threadName);
         out.put(::syscall(SYS_gettid) == ::getpid() ? ", firul principal)\n" : ")\n");
         out.put("Cadre (modul+deplasament [adresa pentru addr2line]):\n");
         void* frames[64];
@@ -246,14 +261,22 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     if (fd >= 0) {
         ::close(fd);
         Out err(2);
-        err.put(g_program).put(": oprire neasteptata (").put(signalName(signal)).put("); raportul: ").put(path).put("\n");
+        err.put(g_program)
+            .put(": oprire neasteptata (")
+            .put(signalName(signal))
+            .put("); raportul: ")
+            .put(path)
+            .put("\n");
         if (g_logFile[0]) {
             const int log = ::open(g_logFile, O_WRONLY | O_APPEND | O_CLOEXEC);
             if (log >= 0) {
                 {
                     Out line(log);
                     line.put("[").put(g_program).put(" ").dec(static_cast<unsigned long long>(getpid()));
-                    line.put("] EROARE oprire neasteptata (").put(signalName(signal)).put("); raportul: ").put(path);
+                    line.put("] EROARE oprire neasteptata (")
+                        .put(signalName(signal))
+                        .put("); raportul: ")
+                        .put(path);
                     line.put("\n");
                 }
                 ::close(log);
@@ -280,17 +303,20 @@ void appendWide(wchar_t* to, std::size_t size, const char* from) {
 void writeFrame(Out& out, int index, DWORD64 pc) {
     out.put("#").dec(unsigned(index)).put(" ");
     HMODULE module = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            reinterpret_cast<LPCWSTR>(pc), &module) &&
         module) {
         wchar_t wide[MAX_PATH];
         char name[MAX_PATH * 3];
         const DWORD length = GetModuleFileNameW(module, wide, MAX_PATH);
-        const int n = WideCharToMultiByte(CP_UTF8, 0, wide, int(length), name, sizeof name - 1, nullptr, nullptr);
+        const int n =
+            WideCharToMultiByte(CP_UTF8, 0, wide, int(length), name, sizeof name - 1, nullptr, nullptr);
         name[n > 0 ? n : 0] = '\0';
         const auto base = reinterpret_cast<std::uintptr_t>(module);
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(reinterpret_cast<const char*>(module) +
+                                                                     dos->e_lfanew);
         out.put(name).put("+").hex(std::uintptr_t(pc) - base);
         out.put(" [").hex(std::uintptr_t(nt->OptionalHeader.ImageBase + (pc - base))).put("]");
     } else {
@@ -300,7 +326,8 @@ void writeFrame(Out& out, int index, DWORD64 pc) {
 }
 
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                                PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
+                                                PMINIDUMP_EXCEPTION_INFORMATION,
+                                                PMINIDUMP_USER_STREAM_INFORMATION,
                                                 PMINIDUMP_CALLBACK_INFORMATION);
 
 void writeReport(DWORD code, const CONTEXT* context, EXCEPTION_POINTERS* pointers) {
@@ -318,10 +345,13 @@ void writeReport(DWORD code, const CONTEXT* context, EXCEPTION_POINTERS* pointer
         Out out(file != INVALID_HANDLE_VALUE ? file : GetStdHandle(STD_ERROR_HANDLE));
         out.put(g_header);
         if (code)
-            out.put("Cauza: exceptia ").hex(code).put(code == EXCEPTION_ACCESS_VIOLATION ? " (acces la memorie nepermis)" : "");
+            out.put("Cauza: exceptia ")
+                .hex(code)
+                .put(code == EXCEPTION_ACCESS_VIOLATION ? " (acces la memorie nepermis)" : "");
         else
             out.put("Cauza: std::terminate");
-        if (pointers && code == EXCEPTION_ACCESS_VIOLATION && pointers->ExceptionRecord->NumberParameters >= 2)
+        if (pointers && code == EXCEPTION_ACCESS_VIOLATION &&
+            pointers->ExceptionRecord->NumberParameters >= 2)
             out.put(" la adresa ").hex(std::uintptr_t(pointers->ExceptionRecord->ExceptionInformation[1]));
         out.put("\n");
         if (g_cause[0])
@@ -353,7 +383,8 @@ void writeReport(DWORD code, const CONTEXT* context, EXCEPTION_POINTERS* pointer
         const std::size_t length = wcslen(full);
         if (writeDump && length > 4) {
             wcscpy(full + length - 4, L".dmp");
-            HANDLE dump = CreateFileW(full, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE dump =
+                CreateFileW(full, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (dump != INVALID_HANDLE_VALUE) {
                 MINIDUMP_EXCEPTION_INFORMATION exception{GetCurrentThreadId(), pointers, FALSE};
                 writeDump(GetCurrentProcess(), GetCurrentProcessId(), dump,
@@ -373,7 +404,11 @@ void writeReport(DWORD code, const CONTEXT* context, EXCEPTION_POINTERS* pointer
         if (log != INVALID_HANDLE_VALUE) {
             {
                 Out line(log);
-                line.put("[").put(g_program).put(" ").dec(GetCurrentProcessId()).put("] EROARE oprire neasteptata; raportul: ");
+                line.put("[")
+                    .put(g_program)
+                    .put(" ")
+                    .dec(GetCurrentProcessId())
+                    .put("] EROARE oprire neasteptata; raportul: ");
                 line.put(name).put("\r\n");
             }
             CloseHandle(log);
@@ -390,7 +425,8 @@ std::wstring toWide(const std::string& utf8) {
     if (utf8.empty())
         return {};
     std::wstring wide(utf8.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
     wide.resize(n > 0 ? std::size_t(n) : 0);
     return wide;
 }
