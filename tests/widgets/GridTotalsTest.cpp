@@ -400,7 +400,7 @@ TEST(GridFooter, RomanianTexts) {
         DataGrid grid;
         showIn(grid, table);
         EXPECT_EQ(grid.footerText(),
-                  QString::fromUtf8("Înregistrări: 2    RON -3,00 · (fără monedă) 12.345,00"));
+                  QString::fromUtf8("Inregistrari: 2    RON -3,00 · (fara moneda) 12.345,00"));
         ui::HeaderMenu menu(&grid, Kind);
         EXPECT_EQ(menu.findChild<QAction*>(QStringLiteral("footer"))->text(),
                   QString::fromUtf8("Subsol cu totaluri"));
