@@ -4,17 +4,17 @@
 #include "BrindloVersion.h"
 #include "checkout/TransactionExport.h"
 #include "checkout/u_fCheckoutLog.h"
-#include "work/CommandRunner.h"
 #include "platform/RegionalSettings.h"
 #include "platform/ShellOpen.h"
 #include "sheetimport/WorkbookFile.h"
 #include "sheetimport/ZipPackage.h"
-#include "tests/cli/CliRunner.h"
+#include "tests/cli/CompanyCliTest.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tests/support/PacketDrop.h"
 #include "tests/support/TcpRelay.h"
 #include "widgets/grid/DataGrid.h"
+#include "work/CommandRunner.h"
 #include "work/ServerCall.h"
 
 #include <QCryptographicHash>
@@ -35,51 +35,20 @@ namespace {
 
 using brindlo::test::CliRun;
 
-class CliWork : public brindlo::test::CliTestBase {
+class CliWork : public brindlo::test::CompanyCliTest {
 protected:
     static void SetUpTestSuite() {
-        if (!brindlo::test::testServer())
-            return;
-        company = std::make_unique<brindlo::test::ScratchCompanyDatabase>();
-        companyName = brindlo::test::uniqueName(QStringLiteral("Firma CLI"));
-        const auto server = *brindlo::test::testServer();
-        directoryRow = std::make_unique<brindlo::test::DirectoryRow>(
-            companyName, QString::fromStdString(server.host), server.port, company->name());
+        if (brindlo::test::testServer())
+            setUpCompany(QStringLiteral("Firma CLI"), brindlo::test::testServer()->port);
     }
-    static void TearDownTestSuite() {
-        directoryRow.reset();
-        company.reset();
-    }
+    static void TearDownTestSuite() { tearDownCompany(); }
 
     void SetUp() override {
-        CliTestBase::SetUp();
+        CompanyCliTest::SetUp();
         BRINDLO_REQUIRE_TEST_SERVER();
-        const auto server = *brindlo::test::testServer();
-        std::ofstream ini(path("Brindlo.ini"));
-        ini << brindlo::test::testConfigText(server, server.port);
-        db = std::make_unique<brindlo::pg::Connection>(company->settings());
+        writeConfig(brindlo::test::testServer()->port);
         db->execute("truncate log_checkout, doc, doc_poz cascade");
     }
-
-    // A command as the demo user of the scratch company, under Romanian regional settings (the form of
-    // the date texts the company functions read).
-    CliRun cli(const std::string& command, std::vector<std::string> args) const {
-        return runWith(demoUser(), withLogin(command, std::move(args)));
-    }
-    std::vector<std::string> demoUser() const {
-        return {"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"};
-    }
-    static std::vector<std::string> withLogin(const std::string& command, std::vector<std::string> args) {
-        args.insert(args.begin(), {command, "--company", companyName.toStdString(), "--user", "demo"});
-        return args;
-    }
-    long long count(const char* sql) const { return db->execute(sql).text(0, 0).toLongLong(); }
-    static std::string demoFile(const char* name) { return std::string(BRINDLO_SOURCE_DIR "/demo/") + name; }
-
-    static inline std::unique_ptr<brindlo::test::ScratchCompanyDatabase> company;
-    static inline std::unique_ptr<brindlo::test::DirectoryRow> directoryRow;
-    static inline QString companyName;
-    std::unique_ptr<brindlo::pg::Connection> db;
 };
 
 TEST_F(CliWork, ImportsGeneratesListsAndExports) {
@@ -197,8 +166,12 @@ TEST_F(CliWork, TheSupportLogSaysWhatEachCommandDidAndNeverThePassword) {
     const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const auto has = [&](const std::string& text) { return log.find(text) != std::string::npos; };
     EXPECT_TRUE(has("brindlo-cli " BRINDLO_VERSION " pornit")) << log;
-    EXPECT_TRUE(has("Configurare citita din " + QDir::toNativeSeparators(QString::fromStdString(path("Brindlo.ini"))).toStdString())) << log;
-    EXPECT_TRUE(has("Autentificare: incepe (firma \"" + companyName.toStdString() + "\", utilizator \"demo\"")) << log;
+    EXPECT_TRUE(has("Configurare citita din " +
+                    QDir::toNativeSeparators(QString::fromStdString(path("Brindlo.ini"))).toStdString()))
+        << log;
+    EXPECT_TRUE(
+        has("Autentificare: incepe (firma \"" + companyName.toStdString() + "\", utilizator \"demo\""))
+        << log;
     EXPECT_TRUE(has("Autentificare: reusita in ")) << log;
     // The rows sent and the time they took.
     const std::regex imported_line(R"(Import Checkout: reusita in [0-9]+,[0-9]+ s; 36 randuri trimise)");
@@ -358,13 +331,18 @@ TEST_F(CliWork, AServerRestartBetweenOrDuringACommandLosesNothing) {
     const std::vector<Command> commands{
         {"list", {"--from", "2000-01-01"}, "from log_checkout", nullptr},
         {"export", {"--from", "2000-01-01", path("restart.xlsx")}, "from log_checkout", nullptr},
-        {"import-checkout", {demoFile("checkout-report.xlsx")}, "o_checkout_log_ins",
+        {"import-checkout",
+         {demoFile("checkout-report.xlsx")},
+         "o_checkout_log_ins",
          "select count(*) from log_checkout"},
-        {"generate", {}, "o_checkout_ins_kiv",
+        {"generate",
+         {},
+         "o_checkout_ins_kiv",
          "select count(*) from log_checkout where data_fin_kiv is not null or err_ins_kiv <> ''"},
     };
     ASSERT_EQ(cli("import-checkout", {demoFile("checkout-report.xlsx")}).exitCode, 0);
-    db->execute("delete from log_checkout where payment_id in (select payment_id from log_checkout limit 10)");
+    db->execute(
+        "delete from log_checkout where payment_id in (select payment_id from log_checkout limit 10)");
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
         brindlo::test::restartServer();
@@ -373,23 +351,24 @@ TEST_F(CliWork, AServerRestartBetweenOrDuringACommandLosesNothing) {
 
         const long long before = command.storedCount ? count(command.storedCount) : 0;
         if (command.storedCount && std::string(command.name) == "import-checkout")
-            db->execute("delete from log_checkout where payment_id in (select payment_id from log_checkout limit 10)");
+            db->execute("delete from log_checkout where payment_id in (select payment_id from log_checkout "
+                        "limit 10)");
         const long long stored = command.storedCount ? count(command.storedCount) : 0;
         std::optional<brindlo::pg::Connection> locker(std::in_place, company->settings());
         locker->execute("begin");
         locker->execute("lock table log_checkout in access exclusive mode");
         bool restarted = false;
-        const CliRun during = runInterrupted(demoUser(), withLogin(command.name, command.args),
-                                             brindlo::test::Interrupt::Nothing, [&] {
-                                                 if (count((std::string("select count(*) from pg_stat_activity where "
-                                                                        "wait_event_type = 'Lock' and query like '%") +
-                                                            command.waitsIn + "%'")
-                                                               .c_str()) == 0)
-                                                     return false;
-                                                 brindlo::test::restartServer();
-                                                 restarted = true;
-                                                 return true;
-                                             });
+        const CliRun during = runInterrupted(
+            demoUser(), withLogin(command.name, command.args), brindlo::test::Interrupt::Nothing, [&] {
+                if (count((std::string("select count(*) from pg_stat_activity where "
+                                       "wait_event_type = 'Lock' and query like '%") +
+                           command.waitsIn + "%'")
+                              .c_str()) == 0)
+                    return false;
+                brindlo::test::restartServer();
+                restarted = true;
+                return true;
+            });
         locker.reset();
         ASSERT_TRUE(restarted);
         EXPECT_EQ(during.exitCode, 3) << during.err;

@@ -6,13 +6,12 @@
 #include "session/LoginAttempt.h"
 #include "session/u_dmCon.h"
 #include "sheetimport/WorkbookFile.h"
-#include "tests/cli/CliRunner.h"
+#include "tests/cli/CompanyCliTest.h"
 #include "tests/pg/PgTestSupport.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <QDir>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -28,47 +27,23 @@ std::optional<int> poolerPort() {
     return ok && value > 0 ? std::optional(value) : std::nullopt;
 }
 
-class ThroughPooler : public brindlo::test::CliTestBase {
+class ThroughPooler : public brindlo::test::CompanyCliTest {
 protected:
     static void SetUpTestSuite() {
-        if (!brindlo::test::testServer() || !poolerPort())
-            return;
-        company = std::make_unique<brindlo::test::ScratchCompanyDatabase>();
-        companyName = brindlo::test::uniqueName(QStringLiteral("Firma prin pooler"));
-        directoryRow = std::make_unique<brindlo::test::DirectoryRow>(
-            companyName, QString::fromStdString(brindlo::test::testServer()->host), *poolerPort(),
-            company->name());
+        if (brindlo::test::testServer() && poolerPort())
+            setUpCompany(QStringLiteral("Firma prin pooler"), *poolerPort());
     }
-    static void TearDownTestSuite() {
-        directoryRow.reset();
-        company.reset();
-    }
+    static void TearDownTestSuite() { tearDownCompany(); }
 
     void SetUp() override {
-        CliTestBase::SetUp();
+        CompanyCliTest::SetUp();
         BRINDLO_REQUIRE_TEST_SERVER();
         if (!poolerPort())
-            GTEST_SKIP() << "no pooler in front of the test server (BRINDLO_TEST_PGBOUNCER_PORT; run ./scripts/test)";
-        const auto server = *brindlo::test::testServer();
-        std::ofstream ini(path("Brindlo.ini"));
-        ini << brindlo::test::testConfigText(server, *poolerPort()); // the directory through the pooler too
-        ini.close();
-        db = std::make_unique<brindlo::pg::Connection>(company->settings()); // straight to the server
+            GTEST_SKIP()
+                << "no pooler in front of the test server (BRINDLO_TEST_PGBOUNCER_PORT; run ./scripts/test)";
+        writeConfig(*poolerPort()); // the directory through the pooler too; db straight to the server
         db->execute("truncate log_checkout, doc, doc_poz, checkout_doc_numar cascade");
     }
-
-    CliRun cli(const std::string& command, std::vector<std::string> args) const {
-        args.insert(args.begin(), {command, "--company", companyName.toStdString(), "--user", "demo"});
-        return runWith({"BRINDLO_CONFIG=" + path("Brindlo.ini"), "BRINDLO_PASSWORD=demo", "LC_ALL=ro_RO.UTF-8"},
-                       args);
-    }
-    long long count(const char* sql) const { return db->execute(sql).text(0, 0).toLongLong(); }
-    static std::string demoFile(const char* name) { return std::string(BRINDLO_SOURCE_DIR "/demo/") + name; }
-
-    static inline std::unique_ptr<brindlo::test::ScratchCompanyDatabase> company;
-    static inline std::unique_ptr<brindlo::test::DirectoryRow> directoryRow;
-    static inline QString companyName;
-    std::unique_ptr<brindlo::pg::Connection> db;
 };
 
 TEST_F(ThroughPooler, EveryCommandOfTheCommandLine) {
@@ -85,7 +60,8 @@ TEST_F(ThroughPooler, EveryCommandOfTheCommandLine) {
     const CliRun generated = cli("generate", {});
     ASSERT_EQ(generated.exitCode, 0) << generated.err;
     EXPECT_EQ(generated.err, "Incepe generarea de documente ...\nSfarsit generare.\n");
-    EXPECT_EQ(count("select count(*) from log_checkout where data_fin_kiv is null and coalesce(err_ins_kiv, '') = ''"),
+    EXPECT_EQ(count("select count(*) from log_checkout where data_fin_kiv is null and coalesce(err_ins_kiv, "
+                    "'') = ''"),
               0);
     EXPECT_EQ(count("select count(*) from doc where tip_doc in ('CKOINC', 'CKOPLT')"),
               count("select count(*) from log_checkout where data_fin_kiv is not null"));
@@ -167,7 +143,8 @@ TEST_F(ThroughPooler, LoginCautaAndTheDocumentsOfARow) {
     {
         brindlo::session::LoginAttempt attempt(dm);
         attempt.prepare();
-        attempt.run({companyName, QStringLiteral("demo"), QStringLiteral("demo")}, QStringLiteral("Brindlo"), {});
+        attempt.run({companyName, QStringLiteral("demo"), QStringLiteral("demo")}, QStringLiteral("Brindlo"),
+                    {});
     }
     EXPECT_EQ(dm.glUser, QStringLiteral("demo"));
     EXPECT_EQ(dm.conKiv.settings().port, *poolerPort());
